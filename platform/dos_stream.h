@@ -1,0 +1,58 @@
+// Buffered DOS streams: text mode (CR dropped on reading, Ctrl-Z ends the
+// file, LF written as CR LF) and byte mode (every byte unchanged), and the
+// standard output and error streams on the console device.
+#pragma once
+#include <cstdarg>
+
+#define DOS_EOF (-1)
+
+// The stream record. The buffer pointers are public so that dos_getc and
+// dos_putc can take their fast path inline; everything else belongs to the
+// stream layer.
+struct DosStream {
+  unsigned char* rpos;  // next byte to read; rpos == rend: refill
+  unsigned char* rend;
+  unsigned char* wpos;  // next byte to write; wpos == wend: flush
+  unsigned char* wend;
+  void* impl;
+};
+typedef DosStream DOSFILE;
+
+// mode as in C: "r", "w", "a", "r+", "w+", "a+", each with "b" (byte mode)
+// or "t"/nothing (text mode). "r" and "r+" never create. NULL on failure.
+DOSFILE* dos_fopen(const char* path, const char* mode);
+int dos_fclose(DOSFILE* f);        // 0, or DOS_EOF when the flush or close failed
+int dos_fcloseall(void);           // streams closed, standard streams excepted
+int dos_fflush(DOSFILE* f);        // 0 or DOS_EOF
+int dos_flushall(void);            // flushes every open stream; how many are open
+
+int dos_fgetc_slow(DOSFILE* f);
+int dos_fputc_slow(int c, DOSFILE* f);
+// A byte (0-255), or DOS_EOF at the end of the file or on an error.
+inline int dos_fgetc(DOSFILE* f) {
+  return f->rpos < f->rend ? *f->rpos++ : dos_fgetc_slow(f);
+}
+// The byte written (0-255), or DOS_EOF on an error.
+inline int dos_fputc(int c, DOSFILE* f) {
+  return f->wpos < f->wend ? (*f->wpos++ = (unsigned char)c) : dos_fputc_slow(c, f);
+}
+// A 16-bit word, low byte first; DOS_EOF at the end (check dos_feof).
+int dos_getw(DOSFILE* f);
+// Reads up to n-1 bytes, stopping after a "\n" (kept); NULL at end of file.
+char* dos_fgets(char* buf, int n, DOSFILE* f);
+int dos_fputs(const char* s, DOSFILE* f);  // >= 0, or DOS_EOF
+int dos_fprintf(DOSFILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+int dos_vfprintf(DOSFILE* f, const char* fmt, va_list ap);
+
+int dos_fseek(DOSFILE* f, long offset, int whence);  // 0 or -1
+long dos_ftell(DOSFILE* f);                          // position or -1
+void dos_rewind(DOSFILE* f);
+int dos_feof(DOSFILE* f);
+int dos_ferror(DOSFILE* f);
+
+// Standard output and standard error: text mode, unbuffered, on the
+// console device (teletype at the cursor) unless the launcher redirected
+// them to a host file. Every write is traced.
+DOSFILE* dos_stdout(void);
+DOSFILE* dos_stderr(void);
+int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,118 @@
+// The hardware state of one virtual PC: a plain structure laid out in the
+// machine's state file, which every process running on the machine maps.
+// Only fixed-size fields: the file is shared between processes and must
+// mean the same to each of them.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint32_t STATE_MAGIC = 0x31435044;  // "DPC1"
+constexpr uint32_t STATE_VERSION = 1;
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+constexpr int KBD_RING_SLOTS = 16;  // the BIOS ring: 16 slots hold 15 keys
+
+constexpr int SCRIPT_MAX_GROUPS = 2048;
+constexpr int SCRIPT_MAX_KEYS = 16384;
+
+constexpr int GFX_WIDTH = 640;
+constexpr int GFX_HEIGHT = 200;
+constexpr int GFX_PAGES = 4;
+
+constexpr int DOS_DRIVES = 26;
+constexpr int DOS_CWD_MAX = 68;  // "\DIR\...": 64 characters and room to spare
+
+constexpr int STATE_PATH_MAX = 1024;
+constexpr int STATE_SETTINGS_MAX = 16384;
+
+constexpr int FAULT_KINDS = 16;
+
+// How a group of scripted keys is released into the keyboard ring.
+enum ScriptGroupKind : uint32_t {
+  GROUP_AHEAD = 0,  // typed before the program starts
+  GROUP_ON_WAIT = 1,  // when the program next waits for a key with an empty ring
+  GROUP_AT_TIME = 2,  // when the machine clock reaches at_ms
+};
+
+struct ScriptGroup {
+  uint32_t kind;
+  uint32_t first;  // index into MachineState::script_keys
+  uint32_t count;
+  uint32_t pad;
+  uint64_t at_ms;
+};
+
+struct MachineState {
+  uint32_t magic;
+  uint32_t version;
+  uint32_t size;
+  uint32_t pad0;
+
+  // Text video memory as at B800:0000: character byte, attribute byte.
+  uint8_t video[SCREEN_ROWS * SCREEN_COLS * 2];
+  // BIOS cursor: 0-based column and row, scan lines of the shape, visible flag.
+  uint8_t cursor_col;
+  uint8_t cursor_row;
+  uint8_t cursor_start;
+  uint8_t cursor_end;
+  uint8_t cursor_visible;
+  uint8_t video_mode;  // 3 = 80x25 colour text; 0x0E/0x10 graphics
+  uint8_t pad1[2];
+
+  // BIOS keyboard ring buffer: each word is scan code << 8 | character.
+  uint16_t kbd_ring[KBD_RING_SLOTS];
+  uint16_t kbd_head;
+  uint16_t kbd_tail;
+  // BIOS data area words the programs use.
+  uint16_t reset_flag;        // 0040h:0072h
+  uint16_t pad2;
+  uint8_t lpt_status[3];      // last status byte read from each port
+  uint8_t pad3[5];
+  uint64_t lpt_bytes[3];      // bytes each printer port has received
+
+  // Speaker: frequency in Hz while sounding, 0 when silent.
+  uint32_t speaker_hz;
+  uint32_t pad4;
+
+  // Clock: machine time in ms since power on.
+  uint64_t time_ms;
+  int64_t real_epoch_ns;      // host monotonic time of power on (real clock)
+  uint32_t clock_virtual;     // 1 = virtual clock
+  uint32_t headless;          // 1 = no person watching: no frontend
+
+  // DOS: current drive (0 = A) and the current directory of every drive
+  // (without the drive, starting with a backslash).
+  uint32_t current_drive;
+  uint32_t far_blocks_used;
+  char cwd[DOS_DRIVES][DOS_CWD_MAX];
+
+  // Fault injector: how many host file operations of each kind ran.
+  uint64_t fault_counts[FAULT_KINDS];
+
+  // Key script of a headless run.
+  uint32_t script_group_count;
+  uint32_t script_next_group;
+  uint32_t script_key_count;
+  uint32_t script_active;     // 1 = a script drives the keyboard
+  ScriptGroup script_groups[SCRIPT_MAX_GROUPS];
+  uint16_t script_keys[SCRIPT_MAX_KEYS];
+
+  // Where this run's trace and redirected standard streams go ("" = none).
+  char trace_path[STATE_PATH_MAX];
+  char stdout_path[STATE_PATH_MAX];
+  char stderr_path[STATE_PATH_MAX];
+  char machine_dir[STATE_PATH_MAX];
+
+  // The resolved settings of this run (machine.ini plus --set), as ini text.
+  char settings[STATE_SETTINGS_MAX];
+
+  // Graphics: four 640x200 pages of one byte (colour 0-15) per pixel.
+  uint32_t gfx_active_page;
+  uint32_t gfx_visual_page;
+  uint8_t gfx_pages[GFX_PAGES][GFX_WIDTH * GFX_HEIGHT];
+};
+
+}  // namespace pc

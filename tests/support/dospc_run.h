@@ -1,0 +1,86 @@
+// Runs a program binary on a fresh headless machine and hands back what a
+// test compares: the exit status, the trace, the final screen, the files.
+//
+//   testpc::Machine m;
+//   m.write_file("C:\\TRELMO4\\GREMP4.EXE", bytes);
+//   auto run = m.run("kivret4", "abcdef{wait}{Esc}");
+//   EXPECT_EQ(run.status, 0);
+//   EXPECT_EQ(run.screen.row(1), "...");
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testpc {
+
+// One screen: 25 rows of 80 cells, as the dump and key-wait events give it.
+struct Screen {
+  std::vector<std::u32string> text;      // 25 rows of 80 Unicode look-alikes
+  std::vector<std::vector<uint8_t>> attr;  // 25 rows of 80 attribute bytes
+  int cursor_col = 1, cursor_row = 1;    // 1-based
+  bool cursor_visible = true;
+
+  std::string row(int r) const;           // row r (1-based) as UTF-8
+  std::string cells(int col, int r, int n) const;  // n cells from (col, r) as UTF-8
+  uint8_t attr_at(int col, int r) const;  // 1-based
+};
+
+// One trace event.
+struct Event {
+  std::string ev;
+  long long t = 0;
+  std::string json;  // the whole line
+  // Field accessors (a missing field gives the fallback / "").
+  long long num(const std::string& key, long long fallback = -1) const;
+  std::string str(const std::string& key) const;  // decoded UTF-8
+  bool has(const std::string& key) const;
+  Screen screen() const;  // key_wait events: the screen at that moment
+};
+
+struct Run {
+  int status = -1;              // the launcher's exit status
+  std::vector<Event> events;    // the trace, in order
+  Screen screen;                // the screen at the end
+  std::string stdout_text;      // all "stdout" event texts joined (UTF-8)
+  std::string stderr_text;
+  std::string launcher_stderr;  // what dospc itself wrote to the host's stderr
+
+  std::vector<Event> of(const std::string& ev) const;  // events of one kind
+  std::vector<Screen> key_wait_screens() const;
+};
+
+class Machine {
+ public:
+  Machine();   // a fresh machine in a new temporary directory
+  ~Machine();  // removes it
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  // Host path of a DOS path on this machine ("C:\\TRELMO4\\X" -> DIR/drives/c/TRELMO4/X),
+  // taken literally: the case as written, no lookup.
+  std::string host_path(const std::string& dos_path) const;
+  // Fixtures: writes a host file (directories made as needed).
+  void write_file(const std::string& dos_path, const std::string& bytes);
+  void make_dir(const std::string& dos_path);
+  std::string read_file(const std::string& dos_path) const;
+  bool exists(const std::string& dos_path) const;
+  // Sets DOS attributes through `dospc attrib` (e.g. "+R"); asserts success.
+  void attrib(const std::string& dos_path, const std::string& flags);
+  // A --set SECTION.KEY=VALUE for every following run.
+  void set(const std::string& assignment);
+
+  // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
+  Run run(const std::string& program, const std::string& keys = "",
+          const std::vector<std::string>& args = {});
+
+ private:
+  std::string dir_;
+  std::vector<std::string> sets_;
+  int runs_ = 0;
+};
+
+// Where the built binaries are (build/bin), from the test binary's own location.
+std::string bin_dir();
+
+}  // namespace testpc
