@@ -3,17 +3,25 @@
 // standard output and error streams on the console device.
 #pragma once
 #include <cstdarg>
+#include <cstdint>
+
+#include "platform/dos_file.h"  // DOS_SEEK_SET, ... for dos_fseek
 
 #define DOS_EOF (-1)
 
-// The stream record. The buffer pointers are public so that dos_getc and
-// dos_putc can take their fast path inline; everything else belongs to the
-// stream layer.
+// The stream record. The buffer cursors are public so that dos_fgetc and
+// dos_fputc can take their fast path inline; everything else belongs to the
+// stream layer. Their types are chosen so that a byte-at-a-time copy loop
+// keeps them in registers: the bytes are char8_t (a store through a char type
+// may alias anything), and the read and write positions are integers of two
+// different types, so that storing one cannot change the other.
 struct DosStream {
-  unsigned char* rpos;  // next byte to read; rpos == rend: refill
-  unsigned char* rend;
-  unsigned char* wpos;  // next byte to write; wpos == wend: flush
-  unsigned char* wend;
+  char8_t* rbuf;    // reading: the buffer, rbuf[rpos] the next byte
+  uint32_t rpos;    // rpos == rlen: refill (text streams keep both 0)
+  uint32_t rlen;
+  char8_t* wbuf;    // writing: the buffer, wbuf[wpos] the next free byte
+  uint64_t wpos;    // wpos == wlen: flush (text streams keep both 0)
+  uint64_t wlen;
   void* impl;
 };
 typedef DosStream DOSFILE;
@@ -30,11 +38,11 @@ int dos_fgetc_slow(DOSFILE* f);
 int dos_fputc_slow(int c, DOSFILE* f);
 // A byte (0-255), or DOS_EOF at the end of the file or on an error.
 inline int dos_fgetc(DOSFILE* f) {
-  return f->rpos < f->rend ? *f->rpos++ : dos_fgetc_slow(f);
+  return f->rpos < f->rlen ? f->rbuf[f->rpos++] : dos_fgetc_slow(f);
 }
 // The byte written (0-255), or DOS_EOF on an error.
 inline int dos_fputc(int c, DOSFILE* f) {
-  return f->wpos < f->wend ? (*f->wpos++ = (unsigned char)c) : dos_fputc_slow(c, f);
+  return f->wpos < f->wlen ? (f->wbuf[f->wpos++] = (char8_t)c) : dos_fputc_slow(c, f);
 }
 // A 16-bit word, low byte first; DOS_EOF at the end (check dos_feof).
 int dos_getw(DOSFILE* f);

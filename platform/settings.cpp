@@ -48,6 +48,8 @@ const std::vector<SettingInfo>& setting_catalogue() {
        "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none"},
       {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)"},
       {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once"},
+      {"bios.restart", "reset",
+       "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)"},
       {"lpt1.status", "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)"},
       {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none"},
       {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)"},
@@ -97,6 +99,9 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
   } else if (key == "display.adapter") {
     ok = one_of(v, {"vga", "ega", "ega64", "egamono", "cga", "mcga", "hercules", "ibm8514", "pc3270", "none"});
     if (!ok) err = "display.adapter: unknown adapter '" + v + "'";
+  } else if (key == "bios.restart") {
+    ok = one_of(v, {"reset", "return"});
+    if (!ok) err = "bios.restart must be reset or return, got '" + v + "'";
   } else if (key == "clock.mode") {
     ok = one_of(v, {"auto", "real", "virtual"});
     if (!ok) err = "clock.mode must be real, virtual or auto, got '" + v + "'";

@@ -1,0 +1,437 @@
+// The end-to-end test helper: fresh machines in temporary directories, runs
+// of real program binaries through dospc --headless, and readers for what a
+// run leaves behind (the trace and the screen dump).
+#include "tests/support/dospc_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/json.h"
+
+namespace fs = std::filesystem;
+
+namespace testpc {
+namespace {
+
+// A run that takes this long has hung; it is killed and reported.
+constexpr int kHangGuardMs = 120000;
+
+std::u32string utf8_to_u32(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = (unsigned char)s[i];
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    char32_t u = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len && i + k < s.size(); ++k) u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
+    out += u;
+    i += len;
+  }
+  return out;
+}
+
+std::string u32_to_utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t u : s) {
+    if (u < 0x80) {
+      out += char(u);
+    } else if (u < 0x800) {
+      out += char(0xC0 | (u >> 6));
+      out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      out += char(0xE0 | (u >> 12));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    } else {
+      out += char(0xF0 | (u >> 18));
+      out += char(0x80 | ((u >> 12) & 0x3F));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool hex_row(const std::string& hex, std::vector<uint8_t>& out) {
+  if (hex.size() != 160) return false;
+  out.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (!std::isxdigit((unsigned char)hex[i]) || !std::isxdigit((unsigned char)hex[i + 1])) return false;
+    out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return true;
+}
+
+bool add_text_row(Screen& s, const std::string& utf8) {
+  std::u32string row = utf8_to_u32(utf8);
+  if (row.size() != 80) return false;
+  s.text.push_back(row);
+  return true;
+}
+
+// The dump file of dospc --screen (docs/dospc.md).
+bool parse_dump(const std::string& dump, Screen& s, std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() != 52) {
+    err = "a dump has 52 lines, this one " + std::to_string(lines.size());
+    return false;
+  }
+  for (int r = 0; r < 25; ++r)
+    if (!add_text_row(s, lines[r])) {
+      err = "text row " + std::to_string(r + 1) + " is not 80 cells: " + lines[r];
+      return false;
+    }
+  if (lines[25] != "--") {
+    err = "line 26 is not '--': " + lines[25];
+    return false;
+  }
+  for (int r = 0; r < 25; ++r) {
+    std::vector<uint8_t> attrs;
+    if (!hex_row(lines[26 + r], attrs)) {
+      err = "attribute row " + std::to_string(r + 1) + " is not 160 hex digits: " + lines[26 + r];
+      return false;
+    }
+    s.attr.push_back(attrs);
+  }
+  char vis[16] = {};
+  if (std::sscanf(lines[51].c_str(), "cursor %d %d %15s", &s.cursor_col, &s.cursor_row, vis) != 3 ||
+      (std::strcmp(vis, "visible") != 0 && std::strcmp(vis, "hidden") != 0)) {
+    err = "bad cursor line: " + lines[51];
+    return false;
+  }
+  s.cursor_visible = std::strcmp(vis, "visible") == 0;
+  return true;
+}
+
+// The "screen" object of a key_wait event.
+bool screen_of_json(const json::Value& v, Screen& s, std::string& err) {
+  const json::Value* rows = v.get("rows");
+  const json::Value* attrs = v.get("attrs");
+  const json::Value* cursor = v.get("cursor");
+  const json::Value* visible = v.get("cursor_visible");
+  if (!rows || !attrs || !cursor || !visible || rows->items.size() != 25 || attrs->items.size() != 25 ||
+      cursor->items.size() != 2) {
+    err = "screen object lacks rows, attrs, cursor or cursor_visible";
+    return false;
+  }
+  for (int r = 0; r < 25; ++r) {
+    std::vector<uint8_t> a;
+    if (!add_text_row(s, rows->items[r].text) || !hex_row(attrs->items[r].text, a)) {
+      err = "screen row " + std::to_string(r + 1) + " is malformed";
+      return false;
+    }
+    s.attr.push_back(a);
+  }
+  s.cursor_col = int(cursor->items[0].integer);
+  s.cursor_row = int(cursor->items[1].integer);
+  s.cursor_visible = visible->boolean;
+  return true;
+}
+
+json::Value parse_event(const std::string& line) {
+  json::Value v;
+  std::string err;
+  if (!json::parse(line, v, err)) ADD_FAILURE() << "trace line is not JSON (" << err << "): " << line;
+  return v;
+}
+
+std::string slurp(const std::string& path, bool* ok = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (ok) *ok = bool(in);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Spawned {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs argv[0] with argv, capturing its standard output and error. A run
+// that hangs is killed with its process group and reported.
+Spawned spawn(const std::vector<std::string>& words) {
+  Spawned r;
+  std::vector<char*> argv;
+  std::vector<std::string> copy = words;
+  for (auto& w : copy) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return r;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return r;
+  }
+  setpgid(pid, pid);
+
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open_count = 2;
+  bool hung = false;
+  while (open_count > 0) {
+    int n = poll(fds, 2, kHangGuardMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      hung = true;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t got = read(fds[k].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[k]->append(buf, size_t(got));
+      } else {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  if (hung) {
+    kill(-pid, SIGKILL);
+    ADD_FAILURE() << words[0] << " hung; killed after " << kHangGuardMs / 1000 << " s";
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace
+
+// ---- Screen ---------------------------------------------------------------
+
+std::string Screen::row(int r) const {
+  if (r < 1 || r > int(text.size())) return "";
+  return u32_to_utf8(text[r - 1]);
+}
+
+std::string Screen::cells(int col, int r, int n) const {
+  if (r < 1 || r > int(text.size()) || col < 1 || n < 0) return "";
+  const std::u32string& line = text[r - 1];
+  if (size_t(col - 1) >= line.size()) return "";
+  return u32_to_utf8(line.substr(col - 1, n));
+}
+
+uint8_t Screen::attr_at(int col, int r) const {
+  if (r < 1 || r > int(attr.size()) || col < 1 || col > int(attr[r - 1].size())) return 0;
+  return attr[r - 1][col - 1];
+}
+
+// ---- Event ----------------------------------------------------------------
+
+long long Event::num(const std::string& key, long long fallback) const {
+  json::Value v = parse_event(json);
+  const json::Value* f = v.get(key);
+  if (!f) return fallback;
+  if (f->kind == json::Value::NUMBER) return f->integer;
+  if (f->kind == json::Value::BOOL) return f->boolean;
+  return fallback;
+}
+
+std::string Event::str(const std::string& key) const {
+  json::Value v = parse_event(json);
+  const json::Value* f = v.get(key);
+  return f && f->kind == json::Value::STRING ? f->text : "";
+}
+
+bool Event::has(const std::string& key) const { return parse_event(json).get(key) != nullptr; }
+
+Screen Event::screen() const {
+  Screen s;
+  json::Value v = parse_event(json);
+  const json::Value* f = v.get("screen");
+  std::string err;
+  if (!f || !screen_of_json(*f, s, err)) {
+    ADD_FAILURE() << "event has no valid screen (" << (f ? err : "no screen field") << "): " << json;
+    return Screen{};
+  }
+  return s;
+}
+
+// ---- Run ------------------------------------------------------------------
+
+std::vector<Event> Run::of(const std::string& ev) const {
+  std::vector<Event> out;
+  for (const auto& e : events)
+    if (e.ev == ev) out.push_back(e);
+  return out;
+}
+
+std::vector<Screen> Run::key_wait_screens() const {
+  std::vector<Screen> out;
+  for (const auto& e : of("key_wait")) out.push_back(e.screen());
+  return out;
+}
+
+// ---- Machine --------------------------------------------------------------
+
+std::string bin_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+Machine::Machine() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/dospc-test-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) {
+    ADD_FAILURE() << "mkdtemp " << templ << ": " << std::strerror(errno);
+    return;
+  }
+  dir_ = buf.data();
+}
+
+Machine::~Machine() {
+  // DOSPC_KEEP_MACHINES=1 keeps the directories for a look after a failure.
+  const char* keep = std::getenv("DOSPC_KEEP_MACHINES");
+  if (keep && *keep && std::strcmp(keep, "0") != 0) return;
+  std::error_code ec;
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+std::string Machine::host_path(const std::string& dos_path) const {
+  std::string p = dos_path, drive = "c";
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha((unsigned char)p[0])) {
+    drive = std::string(1, char(std::tolower((unsigned char)p[0])));
+    p = p.substr(2);
+  }
+  std::string out = dir_ + "/drives/" + drive;
+  std::string name;
+  for (char c : p + "\\") {
+    if (c == '\\' || c == '/') {
+      if (!name.empty()) out += "/" + name;
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  return out;
+}
+
+void Machine::write_file(const std::string& dos_path, const std::string& bytes) {
+  fs::path p = host_path(dos_path);
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << p;
+}
+
+void Machine::make_dir(const std::string& dos_path) {
+  std::error_code ec;
+  fs::create_directories(host_path(dos_path), ec);
+  if (ec) ADD_FAILURE() << "cannot make " << host_path(dos_path) << ": " << ec.message();
+}
+
+std::string Machine::read_file(const std::string& dos_path) const {
+  bool ok = false;
+  std::string bytes = slurp(host_path(dos_path), &ok);
+  if (!ok) ADD_FAILURE() << "no file " << host_path(dos_path);
+  return bytes;
+}
+
+bool Machine::exists(const std::string& dos_path) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(host_path(dos_path), ec));
+}
+
+void Machine::attrib(const std::string& dos_path, const std::string& flags) {
+  std::vector<std::string> words = {bin_dir() + "/dospc", "--machine", dir_, "attrib"};
+  std::istringstream in(flags);
+  for (std::string f; in >> f;) words.push_back(f);
+  words.push_back(dos_path);
+  Spawned r = spawn(words);
+  EXPECT_EQ(r.status, 0) << "dospc attrib " << flags << " " << dos_path << ": " << r.err;
+}
+
+void Machine::set(const std::string& assignment) { sets_.push_back(assignment); }
+
+Run Machine::run(const std::string& program, const std::string& keys, const std::vector<std::string>& args) {
+  int n = ++runs_;
+  std::string trace = dir_ + "/trace-" + std::to_string(n) + ".jsonl";
+  std::string screen = dir_ + "/screen-" + std::to_string(n) + ".txt";
+  std::vector<std::string> words = {bin_dir() + "/dospc", "--headless", "--machine", dir_, "--keys", keys,
+                                    "--trace", trace, "--screen", screen};
+  for (const auto& s : sets_) {
+    words.push_back("--set");
+    words.push_back(s);
+  }
+  words.push_back("--");
+  words.push_back(program.find('\\') != std::string::npos ? program : bin_dir() + "/" + program);
+  words.insert(words.end(), args.begin(), args.end());
+
+  // A file left from an earlier machine must not pass for this run's output.
+  std::error_code ec;
+  fs::remove(trace, ec);
+  fs::remove(screen, ec);
+
+  Spawned r = spawn(words);
+  Run run;
+  run.status = r.status;
+  run.launcher_stderr = r.err;
+  if (!r.out.empty()) std::fputs(r.out.c_str(), stdout);  // nothing is expected here; shown in the test log
+
+  bool have_trace = false;
+  std::istringstream lines(slurp(trace, &have_trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    json::Value v = parse_event(line);
+    Event e;
+    e.json = line;
+    if (const json::Value* ev = v.get("ev")) e.ev = ev->text;
+    if (const json::Value* t = v.get("t")) e.t = t->integer;
+    if (e.ev == "stdout") run.stdout_text += e.str("text");
+    if (e.ev == "stderr") run.stderr_text += e.str("text");
+    run.events.push_back(std::move(e));
+  }
+
+  bool have_screen = false;
+  std::string dump = slurp(screen, &have_screen);
+  std::string err;
+  if (have_screen && !parse_dump(dump, run.screen, err)) ADD_FAILURE() << screen << ": " << err;
+  return run;
+}
+
+}  // namespace testpc

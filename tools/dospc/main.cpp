@@ -1,0 +1,112 @@
+// dospc: creates a machine, prepares a run on it and runs a program there.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "platform/kbd_ring.h"
+#include "platform/machine.h"
+#include "tools/dospc/attrib.h"
+#include "tools/dospc/key_script.h"
+#include "tools/dospc/options.h"
+#include "tools/dospc/run_program.h"
+#include "tools/dospc/screen_dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void launch_error(const std::string& message) {
+  std::fprintf(stderr, "dospc: %s\n", message.c_str());
+  std::exit(pc::EXIT_LAUNCH_ERROR);
+}
+
+std::string absolute(const std::string& path) {
+  return path.empty() ? path : fs::absolute(path).lexically_normal().string();
+}
+
+// The launcher's own look-ups on the machine (the program's path, attrib)
+// are not the program's file operations: the fault injector leaves them be
+// and they do not count toward faults.at.
+void attach_for_launcher(const std::string& dir) {
+  std::string err;
+  if (!pc::machine_attach(dir, err)) launch_error(err);
+  pc::proc().settings["faults.op"] = "none";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dospc::Options opt;
+  std::string err;
+  if (!dospc::parse_options(argc, argv, opt, err)) {
+    std::fprintf(stderr, "dospc: %s\n%s", err.c_str(), dospc::kUsage);
+    return pc::EXIT_LAUNCH_ERROR;
+  }
+  if (opt.command == "help") {
+    std::fputs(dospc::kUsage, stdout);
+    return 0;
+  }
+  if (opt.command == "settings") {
+    std::fputs(pc::settings_default_ini().c_str(), stdout);
+    return 0;
+  }
+
+  dospc::KeyScript script;
+  if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
+
+  std::string dir = opt.machine.empty() ? pc::machine_default_dir() : opt.machine;
+  if (!pc::machine_create(dir, err)) launch_error(err);
+  dir = absolute(dir);
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+
+  pc::SettingMap settings;
+  if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
+  pc::MachineState* st = pc::machine_map_state(dir, err);
+  if (!st) launch_error(err);
+  bool attrib = opt.command == "attrib";
+  if (!pc::machine_begin_run(st, dir, settings, attrib || opt.headless, err)) launch_error(err);
+
+  if (attrib) {
+    attach_for_launcher(dir);
+    int status = dospc::attrib_command(opt.args);
+    pc::machine_detach();
+    pc::machine_unmap_state(st);
+    return status;
+  }
+
+  if (opt.have_keys && !dospc::install_key_script(script, st, err)) launch_error(err);
+  // Every process of the run appends to these files, so they start empty here.
+  const std::pair<std::string, char*> outputs[] = {{absolute(opt.trace), st->trace_path},
+                                                   {absolute(opt.stdout_file), st->stdout_path},
+                                                   {absolute(opt.stderr_file), st->stderr_path}};
+  for (const auto& [path, slot] : outputs) {
+    if (path.size() >= size_t(pc::STATE_PATH_MAX)) launch_error("path is too long: " + path);
+    std::snprintf(slot, pc::STATE_PATH_MAX, "%s", path.c_str());
+    if (path.empty()) continue;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) launch_error("cannot write " + path + ": " + std::strerror(errno));
+    ::close(fd);
+  }
+
+  attach_for_launcher(dir);
+  std::string host;
+  if (!dospc::resolve_program(opt.program, host, err)) launch_error(err);
+  std::memset(st->fault_counts, 0, sizeof st->fault_counts);
+
+  // Without --headless the run is the same for now: the program draws into
+  // the machine's screen and the terminal frontend is still to come.
+  int status = dospc::run_program(host, opt.program, opt.args, dir);
+
+  if (!opt.screen.empty() && !dospc::write_screen_dump(st, absolute(opt.screen), err)) {
+    std::fprintf(stderr, "dospc: %s\n", err.c_str());
+    status = pc::EXIT_LAUNCH_ERROR;
+  }
+  pc::machine_detach();
+  pc::machine_unmap_state(st);
+  return status;
+}

@@ -1,0 +1,94 @@
+// Starting the program's host process and waiting for it.
+#include "tools/dospc/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/host_exec.h"
+#include "platform/machine.h"
+#include "platform/trace.h"
+
+
+namespace dospc {
+bool resolve_program(const std::string& program, std::string& host, std::string& err) {
+  struct stat sb {};
+  bool host_file = ::stat(program.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+  if (program.find('/') != std::string::npos || host_file) {
+    if (!host_file) {
+      err = program + ": " + (::stat(program.c_str(), &sb) == 0 ? "not a file" : std::strerror(errno));
+      return false;
+    }
+    host = program;
+    return true;
+  }
+  int dos_err = 0;
+  if (!pc::dos_host_path_of(program.c_str(), host, dos_err)) {
+    err = program + ": " + dos_strerror(dos_err);
+    return false;
+  }
+  return true;
+}
+
+int run_program(const std::string& host, const std::string& program, const std::vector<std::string>& args,
+                const std::string& machine_dir) {
+  std::vector<std::string> words;
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // Like system(): a Ctrl+C or Ctrl+\ at the terminal is the program's business.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::fprintf(stderr, "dospc: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return pc::EXIT_LAUNCH_ERROR;
+  }
+  if (pid == 0) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    setenv("DOSPC_MACHINE", machine_dir.c_str(), 1);
+    pc::host_exec(host, argv.data());
+    int why = errno;
+    std::fprintf(stderr, "dospc: cannot run %s (%s): %s\n", program.c_str(), host.c_str(), std::strerror(why));
+    _exit(pc::EXIT_LAUNCH_ERROR);
+  }
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::fprintf(stderr, "dospc: lost %s: %s\n", program.c_str(), std::strerror(errno));
+      status = pc::EXIT_LAUNCH_ERROR << 8;
+      break;
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    pc::TraceEvent("crash").num("signal", sig).emit();
+    std::fprintf(stderr, "dospc: %s was killed by signal %d (%s)\n", program.c_str(), sig, strsignal(sig));
+    return 128 + sig;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : pc::EXIT_LAUNCH_ERROR;
+}
+
+}  // namespace dospc
