@@ -53,29 +53,19 @@ struct TraceRun {
   }
 };
 
-// The printer state of the process on one machine.
-struct Printers {
-  const Process* owner = nullptr;
-  std::string dir;
+// The printer state of the process on its machine.
+struct Printers : ServiceState {
   Port ports[kPorts];
   TraceRun run;
 };
 
-// The ports' per-process state (open outputs, buffers, the trace run). The
-// process record has no place for it, so it is kept here and bound to the
-// attached machine: a process that attaches to another machine gets fresh
-// ports, and the old outputs are flushed and closed. At exit its
-// destruction hands on the last bytes and waits for pipe commands.
-std::unique_ptr<Printers> g_printers;
-
+// The ports' per-process state (open outputs, buffers, the trace run) lives
+// with the process; when the process detaches its destruction hands on the
+// last bytes and waits for pipe commands.
 Printers& printers() {
   Process& p = proc();
-  if (!g_printers || g_printers->owner != &p || g_printers->dir != p.dir) {
-    g_printers = std::make_unique<Printers>();
-    g_printers->owner = &p;
-    g_printers->dir = p.dir;
-  }
-  return *g_printers;
+  if (!p.printers) p.printers = std::make_unique<Printers>();
+  return static_cast<Printers&>(*p.printers);
 }
 
 std::string key(int port, const char* field) { return "lpt" + std::to_string(port + 1) + "." + field; }
@@ -179,7 +169,9 @@ int send_byte(Printers& pr, Port& pt, int port, uint8_t byte) {
 
 }  // namespace
 
-void printer_ports_close() { g_printers.reset(); }
+void printer_ports_close() {
+  if (proc_attached()) proc().printers.reset();
+}
 
 }  // namespace pc
 

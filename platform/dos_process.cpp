@@ -18,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_stream.h"
 #include "platform/host_exec.h"
+#include "platform/lpt_sink.h"
 #include "platform/machine.h"
 #include "platform/trace.h"
 
@@ -49,9 +50,12 @@ std::vector<char*> host_argv(const char* program, char* const argv[]) {
   return v;
 }
 
+// What this process has buffered goes out before another program runs, so
+// that output the child adds lands after it.
 void flush_standard_streams() {
   dos_fflush(dos_stdout());
   dos_fflush(dos_stderr());
+  printer_ports_close();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct GfxStrokeFont {
   std::vector<int8_t> strokes;    // op, x, y triples
 };
 
-struct GfxContext {
+struct GfxContext : ServiceState {
   bool initialised = false;
   bool graphics_shown = false;    // false after gfx_restore_text_mode
   int result = 0;

@@ -53,18 +53,9 @@ int check_driver(const std::vector<unsigned char>& f, int driver, int mode) {
 }  // namespace
 
 GfxContext& gfx_ctx() {
-  // One context per attachment: a process that attaches to another machine
-  // (the unit tests do) starts afresh.
-  static std::unique_ptr<GfxContext> ctx;
-  static const Process* owner = nullptr;
-  static std::string owner_dir;
   Process& p = proc();
-  if (!ctx || owner != &p || owner_dir != p.dir) {
-    ctx = std::make_unique<GfxContext>();
-    owner = &p;
-    owner_dir = p.dir;
-  }
-  return *ctx;
+  if (!p.gfx) p.gfx = std::make_unique<GfxContext>();
+  return static_cast<GfxContext&>(*p.gfx);
 }
 
 GfxContext& gfx_require() {

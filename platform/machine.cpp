@@ -164,6 +164,9 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   st->headless = headless;
 
   std::memset(st->fault_counts, 0, sizeof(st->fault_counts));
+  // A printer's status change after COUNT bytes counts from the run's start.
+  std::memset(st->lpt_bytes, 0, sizeof(st->lpt_bytes));
+  std::memset(st->lpt_status, 0, sizeof(st->lpt_status));
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;
@@ -217,6 +220,9 @@ bool machine_attach(const std::string& dir, std::string& err) {
 void machine_detach() {
   if (!g_proc) return;
   Process* p = g_proc;
+  // Printer outputs hand on their last bytes and may still trace.
+  p->printers.reset();
+  p->gfx.reset();
   if (p->dos) dos_context_free(p->dos);
   p->dos = nullptr;
   p->frontend.reset();

@@ -90,6 +90,12 @@ struct Frontend {
   virtual bool pump_keys(int timeout_ms) = 0;
 };
 
+// Per-process state of a service that keeps some (graphics, printer ports):
+// made by that service on first use, dropped when the process detaches.
+struct ServiceState {
+  virtual ~ServiceState() = default;
+};
+
 struct ConsoleContext {
   int win_left = 1, win_top = 1, win_right = 80, win_bottom = 25;  // screen cells
   uint8_t attr = 0x07;
@@ -104,6 +110,8 @@ struct Process {
   ConsoleContext con;
   int kbd_pending = -1;         // scan code still to deliver after a 0
   DosContext* dos = nullptr;    // created by the DOS layer on first use
+  std::unique_ptr<ServiceState> gfx;       // the graphics library's state
+  std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs
   std::unique_ptr<Frontend> frontend;
 };
 
