@@ -2,6 +2,8 @@
 // and colours (per process) and the BIOS cursor (shared by the machine).
 #include "platform/console.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,38 +37,46 @@ void scroll_up(MachineState* st, int left, int top, int right, int bottom, uint8
 
 void beep() { TraceEvent("beep").emit(); }
 
-void put_one(int ch) {
+// Writes n characters at the cursor in the window's colours. Cursor and
+// window are kept in locals for the run: a store into video memory is a byte
+// store, which the compiler must assume changes any other field.
+void put_chars(const unsigned char* text, size_t n) {
   Process& p = proc();
   MachineState* st = p.st;
-  ConsoleContext& w = p.con;
-  int left = w.win_left - 1, right = w.win_right - 1, top = w.win_top - 1, bottom = w.win_bottom - 1;
+  const ConsoleContext w = p.con;
+  const int left = w.win_left - 1, right = w.win_right - 1, top = w.win_top - 1, bottom = w.win_bottom - 1;
+  const uint8_t attr = w.attr;
+  uint8_t* video = st->video;
   int col = st->cursor_col, row = st->cursor_row;
-  switch (ch) {
-    case '\a':
-      beep();
-      return;
-    case '\b':
-      if (col > left) --col;
-      break;
-    case '\r':
-      col = left;
-      break;
-    case '\n':
-      ++row;
-      break;
-    default: {
-      uint8_t* c = cell(st, col, row);
-      c[0] = (uint8_t)ch;
-      c[1] = w.attr;
-      if (++col > right) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ch = text[i];
+    switch (ch) {
+      case '\a':
+        beep();
+        continue;
+      case '\b':
+        if (col > left) --col;
+        continue;
+      case '\r':
         col = left;
+        continue;
+      case '\n':
         ++row;
+        break;
+      default: {
+        uint8_t* c = video + (row * SCREEN_COLS + col) * 2;
+        c[0] = ch;
+        c[1] = attr;
+        if (++col > right) {
+          col = left;
+          ++row;
+        }
       }
     }
-  }
-  if (row > bottom) {
-    scroll_up(st, left, top, right, bottom, w.attr);
-    row = bottom;
+    if (row > bottom) {
+      scroll_up(st, left, top, right, bottom, attr);
+      row = bottom;
+    }
   }
   st->cursor_col = (uint8_t)col;
   st->cursor_row = (uint8_t)row;
@@ -110,11 +120,14 @@ void con_clear(void) {
 void con_clear_eol(void) {
   Process& p = proc();
   MachineState* st = p.st;
-  for (int c = st->cursor_col; c < p.con.win_right; ++c) {
-    uint8_t* x = cell(st, c, st->cursor_row);
-    x[0] = ' ';
-    x[1] = p.con.attr;
-  }
+  int n = p.con.win_right - st->cursor_col;
+  if (n <= 0) return;
+  // Whole cells at a time: this runs for every byte a program like the
+  // print module sends. A cell is character then attribute in memory.
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t blanks[SCREEN_COLS];
+  std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
+  std::memcpy(cell(st, st->cursor_col, st->cursor_row), blanks, size_t(n) * 2);
   notify_output();
 }
 
@@ -157,12 +170,13 @@ void con_set_cursor(int type) {
 }
 
 void con_put_char(int ch) {
-  put_one(ch & 0xFF);
+  unsigned char c = (unsigned char)ch;
+  put_chars(&c, 1);
   notify_output();
 }
 
 void con_put_text(const char* s) {
-  while (*s) put_one((unsigned char)*s++);
+  put_chars((const unsigned char*)s, std::strlen(s));
   notify_output();
 }
 
@@ -174,7 +188,8 @@ int con_printf(const char* fmt, ...) {
   va_end(ap);
   if (n < 0) return n;
   if ((size_t)n < sizeof small) {
-    con_put_text(small);
+    put_chars((const unsigned char*)small, (size_t)n);
+    notify_output();
     return n;
   }
   std::vector<char> big(size_t(n) + 1);

@@ -38,6 +38,8 @@ struct DosContext {
   DosStream* std_err = nullptr;
   // Host files that redirected standard output and error append to.
   int redirect_fd[2] = {-1, -1};
+  // Each drive root's real host path, found once: every path lookup needs it.
+  std::array<std::string, DOS_DRIVES> real_roots;
 };
 
 // The context of the attached process, made on first use.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos_context.h"
 #include "platform/dos_error.h"
 #include "platform/machine.h"
 
@@ -95,6 +96,11 @@ bool dos_name_equal(std::string_view a, std::string_view b) {
 std::string dos_lookup(const std::string& dir, std::string_view name) {
   std::string key = upper(dos_name_cut(name));
   if (!dos_name_valid(key)) return "";
+  // Of the host names that fold to the same DOS name the all-upper-case
+  // spelling sorts first, so when it exists it is the answer without a
+  // listing of the directory.
+  struct stat sb;
+  if (::lstat((dir + "/" + key).c_str(), &sb) == 0) return key;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return "";
   std::string best;
@@ -133,8 +139,12 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
     drive = l - 'A';
     rest.remove_prefix(2);
   }
-  std::string root = dos_drive_root(drive);
-  if (!root.empty()) root = real_path(root);
+  std::string& cached = dos_ctx().real_roots[drive];
+  if (cached.empty()) {
+    std::string host_root = dos_drive_root(drive);
+    if (!host_root.empty()) cached = real_path(host_root);
+  }
+  const std::string root = cached;
   if (root.empty()) {
     dos_err = DOS_ENOPATH;
     return false;

@@ -167,6 +167,7 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   // A printer's status change after COUNT bytes counts from the run's start.
   std::memset(st->lpt_bytes, 0, sizeof(st->lpt_bytes));
   std::memset(st->lpt_status, 0, sizeof(st->lpt_status));
+  st->far_blocks_used = 0;  // no program runs yet, so none holds a block
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;
@@ -223,6 +224,9 @@ void machine_detach() {
   // Printer outputs hand on their last bytes and may still trace.
   p->printers.reset();
   p->gfx.reset();
+  p->searches.reset();
+  // DOS frees a program's memory when it ends: its far blocks go back.
+  p->far_memory.reset();
   if (p->dos) dos_context_free(p->dos);
   p->dos = nullptr;
   p->frontend.reset();

@@ -112,6 +112,8 @@ struct Process {
   DosContext* dos = nullptr;    // created by the DOS layer on first use
   std::unique_ptr<ServiceState> gfx;       // the graphics library's state
   std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs
+  std::unique_ptr<ServiceState> searches;  // open find first/next searches
+  std::unique_ptr<ServiceState> far_memory;  // far blocks this process holds
   std::unique_ptr<Frontend> frontend;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/terminal_frontend.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/trace.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
   }
+  // A person at a terminal watches this machine: show it there.
+  pc::proc().frontend = pc::terminal_frontend_open(pc::proc().st);
   pc::proc().program = base_name(argv[0]);
   std::string args = "[";
   for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + pc::json_quote(argv[i]);

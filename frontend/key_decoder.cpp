@@ -1,0 +1,256 @@
+// Terminal key sequences to PC keys.
+#include "frontend/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace pc {
+namespace {
+
+// US layout: the scan code of the key that types each printable ASCII
+// character (shifted or not), from 0x20 to 0x7E.
+const uint8_t kPrintableScan[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 - 7
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
+};
+
+constexpr uint16_t ESC_KEY = 0x011B;
+
+// The keys that terminal sequences name, and their PC scan codes plain and
+// with Shift, Ctrl and Alt (character 0 in every case).
+enum Named { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL, F1 };  // F1..F12 follow F1
+
+struct Scans {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+const Scans kNamedScans[] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // PgUp
+    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x52, 0x52, 0x92, 0xA2},  // Ins
+    {0x53, 0x53, 0x93, 0xA3},  // Del
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},  // F1-F3
+    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},  // F4-F6
+    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},  // F7-F9
+    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},  // F10-F12
+};
+
+// The xterm modifier parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl).
+uint16_t named_key(int key, int modifier) {
+  const Scans& s = kNamedScans[key];
+  int bits = modifier > 1 ? modifier - 1 : 0;
+  uint8_t scan = (bits & 4) ? s.ctrl : (bits & 2) ? s.alt : (bits & 1) ? s.shift : s.plain;
+  return uint16_t(scan << 8);
+}
+
+// Outcome of looking at the bytes from one position.
+struct Step {
+  enum { KEY, DROP, MORE } kind;
+  size_t length = 0;  // bytes consumed (KEY, DROP)
+  uint16_t word = 0;  // KEY
+};
+
+Step key(size_t length, uint16_t word) { return {Step::KEY, length, word}; }
+Step drop(size_t length) { return {Step::DROP, length, 0}; }
+Step more() { return {Step::MORE, 0, 0}; }
+
+// An unfinished sequence longer than this is no key: it is dropped.
+constexpr size_t MAX_SEQUENCE = 64;
+
+// "ESC [ params final": the final byte with the first two numbers.
+Step csi(const std::string& b, size_t i) {
+  size_t p = i + 2;
+  // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
+  if (p < b.size() && b[p] == '[') {
+    if (p + 1 >= b.size()) return more();
+    char f = b[p + 1];
+    if (f >= 'A' && f <= 'E') return key(4, named_key(F1 + (f - 'A'), 1));
+    return drop(4);
+  }
+  int params[2] = {0, 0};
+  int count = 0;
+  bool private_marker = false;
+  for (size_t k = p;; ++k) {
+    if (k >= b.size()) return more();
+    unsigned char c = (unsigned char)b[k];
+    if (c >= '0' && c <= '9') {
+      if (count < 2 && params[count] < 10000) params[count] = params[count] * 10 + (c - '0');
+    } else if (c == ';') {
+      ++count;
+    } else if (c >= 0x3C && c <= 0x3F) {
+      private_marker = true;  // mouse reports, replies to queries: no keys
+    } else if (c >= 0x20 && c <= 0x2F) {
+      private_marker = true;  // intermediate bytes: no key sequence uses them
+    } else if (c >= 0x40 && c <= 0x7E) {
+      size_t length = k - i + 1;
+      if (private_marker) return drop(length);
+      int modifier = count >= 1 ? params[1] : 1;
+      switch (c) {
+        case 'A': return key(length, named_key(UP, modifier));
+        case 'B': return key(length, named_key(DOWN, modifier));
+        case 'C': return key(length, named_key(RIGHT, modifier));
+        case 'D': return key(length, named_key(LEFT, modifier));
+        case 'H': return key(length, named_key(HOME, modifier));
+        case 'F': return key(length, named_key(END, modifier));
+        case 'P': case 'Q': case 'R': case 'S': return key(length, named_key(F1 + (c - 'P'), modifier));
+        case 'Z': return key(length, 0x0F00);  // Shift+Tab
+        case '~': break;
+        default: return drop(length);
+      }
+      switch (params[0]) {
+        case 1: case 7: return key(length, named_key(HOME, modifier));
+        case 2: return key(length, named_key(INS, modifier));
+        case 3: return key(length, named_key(DEL, modifier));
+        case 4: case 8: return key(length, named_key(END, modifier));
+        case 5: return key(length, named_key(PGUP, modifier));
+        case 6: return key(length, named_key(PGDN, modifier));
+        case 11: case 12: case 13: case 14: case 15: return key(length, named_key(F1 + params[0] - 11, modifier));
+        case 17: case 18: case 19: case 20: case 21: return key(length, named_key(F1 + 5 + params[0] - 17, modifier));
+        case 23: case 24: return key(length, named_key(F1 + 10 + params[0] - 23, modifier));
+        default: return drop(length);
+      }
+    } else {
+      return drop(k - i);  // a control byte inside: the sequence is broken, the byte is a key of its own
+    }
+  }
+}
+
+// "ESC O final" (with an optional modifier digit before the final byte).
+Step ss3(const std::string& b, size_t i) {
+  size_t k = i + 2;
+  int modifier = 1;
+  if (k < b.size() && b[k] >= '1' && b[k] <= '9') modifier = b[k++] - '0';
+  if (k >= b.size()) return more();
+  size_t length = k - i + 1;
+  char f = b[k];
+  switch (f) {
+    case 'A': return key(length, named_key(UP, modifier));
+    case 'B': return key(length, named_key(DOWN, modifier));
+    case 'C': return key(length, named_key(RIGHT, modifier));
+    case 'D': return key(length, named_key(LEFT, modifier));
+    case 'H': return key(length, named_key(HOME, modifier));
+    case 'F': return key(length, named_key(END, modifier));
+    case 'P': case 'Q': case 'R': case 'S': return key(length, named_key(F1 + (f - 'P'), modifier));
+    case 'M': return key(length, 0x1C0D);  // keypad Enter
+    default: break;
+  }
+  // The keypad in application mode: ESC O j .. ESC O y.
+  static const char kKeypad[] = "*+,-./0123456789";
+  if (f >= 'j' && f <= 'y') {
+    uint16_t w = key_word_of_byte((unsigned char)kKeypad[f - 'j']);
+    return w ? key(length, w) : drop(length);
+  }
+  return drop(length);
+}
+
+// One UTF-8 character: its code page 437 byte, typed as with Alt and the
+// numeric pad (no scan code).
+Step utf8(const std::string& b, size_t i) {
+  unsigned char c = (unsigned char)b[i];
+  size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0) return drop(1);
+  char32_t u = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    if (i + k >= b.size()) return more();
+    unsigned char d = (unsigned char)b[i + k];
+    if ((d & 0xC0) != 0x80) return drop(k);
+    u = (u << 6) | (d & 0x3F);
+  }
+  int cp = unicode_to_cp437(u);
+  if (cp <= 0) return drop(len);
+  return key(len, uint16_t(cp));
+}
+
+Step step(const std::string& b, size_t i) {
+  unsigned char c = (unsigned char)b[i];
+  if (c >= 0x80) return utf8(b, i);
+  if (c != 0x1B) {
+    uint16_t w = key_word_of_byte(c);
+    return w ? key(1, w) : drop(1);
+  }
+  if (i + 1 >= b.size()) return more();
+  if (b[i + 1] == '[') return csi(b, i);
+  if (b[i + 1] == 'O') return ss3(b, i);
+  // Esc followed by anything else is the Esc key, and the next byte is a
+  // key of its own (no Alt from a leading Esc: that would swallow an Esc
+  // typed just before another key).
+  return key(1, ESC_KEY);
+}
+
+}  // namespace
+
+uint16_t key_word_of_byte(unsigned char c) {
+  switch (c) {
+    case 0: return 0x0300;     // Ctrl+2 (Ctrl+Space at a terminal): 0, then 3
+    case 8: return 0x0E08;     // Backspace
+    case 9: return 0x0F09;     // Tab
+    case 10: return 0x1C0A;    // Ctrl+Enter
+    case 13: return 0x1C0D;    // Enter
+    case 27: return ESC_KEY;
+    case 28: return 0x2B1C;    // Ctrl+Backslash
+    case 29: return 0x1B1D;    // Ctrl+]
+    case 30: return 0x071E;    // Ctrl+6
+    case 31: return 0x0C1F;    // Ctrl+-
+    case 127: return 0x0E08;   // the terminal's Backspace
+    default: break;
+  }
+  if (c >= 1 && c <= 26) return uint16_t(kPrintableScan['a' + c - 1 - 0x20] << 8 | c);  // Ctrl+letter
+  if (c >= 0x20 && c <= 0x7E) return uint16_t(kPrintableScan[c - 0x20] << 8 | c);
+  return 0;
+}
+
+void KeyDecoder::feed(const char* data, size_t n, std::vector<uint16_t>& out) {
+  tail_.append(data, n);
+  decode(false, out);
+}
+
+void KeyDecoder::timeout(std::vector<uint16_t>& out) { decode(true, out); }
+
+void KeyDecoder::decode(bool final, std::vector<uint16_t>& out) {
+  size_t i = 0;
+  // The rest of an over-long sequence, up to its final byte, is dropped too.
+  for (; skipping_ && i < tail_.size(); ++i) {
+    unsigned char c = (unsigned char)tail_[i];
+    if (c < 0x20 || c > 0x7E) skipping_ = false;
+    if (!skipping_) break;
+    if (c >= 0x40) skipping_ = false;
+  }
+  while (i < tail_.size()) {
+    Step s = step(tail_, i);
+    if (s.kind == Step::MORE) {
+      if (!final && tail_.size() - i <= MAX_SEQUENCE) break;
+      // Nothing more will come. Esc alone, or Esc and one byte ("[", "O"),
+      // was typed as such; anything longer was a sequence cut short.
+      size_t left = tail_.size() - i;
+      if (left > MAX_SEQUENCE) skipping_ = tail_[i] == 0x1B && tail_[i + 1] == '[';
+      if (tail_[i] == 0x1B && left <= 2) {
+        out.push_back(ESC_KEY);
+        if (left == 2) {
+          if (uint16_t w = key_word_of_byte((unsigned char)tail_[i + 1])) out.push_back(w);
+        }
+      }
+      i = tail_.size();
+      break;
+    }
+    if (s.kind == Step::KEY) out.push_back(s.word);
+    i += s.length;
+  }
+  tail_.erase(0, i);
+}
+
+}  // namespace pc

@@ -1,0 +1,253 @@
+// The terminal frontend: raw mode, drawing at flushes, keys into the ring.
+#include "frontend/terminal_frontend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frontend/ansi_renderer.h"
+#include "frontend/key_decoder.h"
+#include "frontend/terminal_restore.h"
+#include "frontend/terminal_session.h"
+#include "platform/kbd_ring.h"
+
+namespace pc {
+namespace {
+
+constexpr int TTY_IN = 0, TTY_OUT = 1;
+
+int64_t now_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Raw mode: every byte as typed, no echo, no signals from Ctrl+C, Ctrl+Z or
+// Ctrl+\, no flow control from Ctrl+S / Ctrl+Q, no output processing.
+termios raw_of(termios t) {
+  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~tcflag_t(OPOST);
+  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+void write_all(const std::string& s) {
+  const char* p = s.data();
+  size_t left = s.size();
+  while (left > 0) {
+    ssize_t n = write(TTY_OUT, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd pfd{TTY_OUT, POLLOUT, 0};
+      poll(&pfd, 1, 100);
+      continue;
+    }
+    if (n <= 0) return;  // the terminal is gone: nothing to show it on
+    p += n;
+    left -= size_t(n);
+  }
+}
+
+int ring_free(const MachineState* st) {
+  int used = (st->kbd_tail - st->kbd_head + KBD_RING_SLOTS) % KBD_RING_SLOTS;
+  return KBD_RING_SLOTS - 1 - used;
+}
+
+class TerminalFrontend final : public Frontend {
+ public:
+  TerminalFrontend(MachineState* st, SessionHandle h, const termios& found) : st_(st), h_(h), found_(found) {
+    const char* term = std::getenv("TERM");
+    opt_.bright_sets_bold = term && std::strcmp(term, "linux") == 0;
+    if (h_.owner) terminal_restore_arm(TTY_IN, TTY_OUT, h_.s->saved);
+    terminal_resize_watch();
+    enter_raw_mode();
+  }
+
+  ~TerminalFrontend() override {
+    if (h_.owner) {
+      terminal_restore_run();
+    } else {
+      termios now{};
+      if (tcgetattr(TTY_IN, &now) == 0 && !same_modes(now, found_)) tcsetattr(TTY_IN, TCSANOW, &found_);
+    }
+    terminal_session_close(h_);
+  }
+
+  void flush(Reason why) override {
+    int64_t now = now_ns();
+    if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) return;
+    // A child program that ended (or a program before this one) may have
+    // left the terminal in other modes.
+    if (why == START) enter_raw_mode();
+    draw();
+    last_draw_ns_ = now;
+    // Keys typed while this program ends stay in the ring for the next one.
+    if (why == END) take_keys(0, true);
+  }
+
+  bool pump_keys(int timeout_ms) override { return take_keys(timeout_ms, false); }
+
+ private:
+  void enter_raw_mode() {
+    termios now{};
+    if (tcgetattr(TTY_IN, &now) != 0) return;
+    termios raw = raw_of(now);
+    if (!same_modes(now, raw)) tcsetattr(TTY_IN, TCSANOW, &raw);
+  }
+
+  // Makes the terminal show the machine's screen.
+  void draw() {
+    TerminalSession& s = *h_.s;
+    winsize ws{};
+    int cols = 80, rows = 25;
+    if (ioctl(TTY_OUT, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      cols = ws.ws_col;
+      rows = ws.ws_row;
+    }
+    if (cols < SCREEN_COLS || rows < SCREEN_ROWS) {
+      if (!s.notice || s.cols != cols || s.rows != rows) show_too_small(cols, rows);
+      return;
+    }
+    std::string out;
+    // A new session, a resize (terminals reflow or cut their contents), the
+    // notice, or a process that died in the middle of a frame: start over.
+    if (h_.fresh || s.notice || s.cols != cols || s.rows != rows || s.drawing) {
+      out = "\x1b[0m\x1b[r\x1b[?7l\x1b[H\x1b[2J";
+      shadow_reset(s.shadow);
+      h_.fresh = false;
+      s.notice = 0;
+      s.cols = cols;
+      s.rows = rows;
+    }
+    s.drawing = 1;
+    render_frame(st_->video, st_->cursor_col, st_->cursor_row, st_->cursor_visible != 0, s.shadow, out, opt_);
+    write_all(out);
+    s.drawing = 0;
+  }
+
+  void show_too_small(int cols, int rows) {
+    TerminalSession& s = *h_.s;
+    s.drawing = 1;
+    const std::string lines[] = {
+        "The PC screen needs a terminal of 80x25 characters;",
+        "this one has " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
+        "Make it larger: the screen comes back at once.",
+    };
+    std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
+    for (const std::string& line : lines) out += line.substr(0, size_t(cols)) + "\r\n";
+    write_all(out);
+    shadow_reset(s.shadow);
+    s.notice = 1;
+    s.cols = cols;
+    s.rows = rows;
+    s.drawing = 0;
+  }
+
+  // Puts decoded keys into the ring while it has room.
+  bool deliver() {
+    bool any = false;
+    while (!queue_.empty() && kbd_ring_push(st_, queue_.front())) {
+      queue_.pop_front();
+      any = true;
+    }
+    return any;
+  }
+
+  void decoded(std::vector<uint16_t>& keys) {
+    queue_.insert(queue_.end(), keys.begin(), keys.end());
+    keys.clear();
+  }
+
+  // Reads what the terminal sends for up to `timeout_ms` (0: only what is
+  // there) and stops at the first keys delivered. `ending`: this program
+  // ends, so an unfinished Esc is decided now. False when the input is closed.
+  bool take_keys(int timeout_ms, bool ending) {
+    if (terminal_resize_take()) draw();
+    deliver();
+    int64_t deadline = now_ns() + int64_t(timeout_ms) * 1000000;
+    std::vector<uint16_t> keys;
+    for (;;) {
+      if (!queue_.empty()) {
+        // The ring is full: the keys wait in the terminal until it has room.
+        if (!ending && timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+        return true;
+      }
+      int64_t now = now_ns();
+      int64_t wait_ns = deadline - now;
+      if (decoder_.pending()) {
+        int64_t esc_left = last_byte_ns_ + int64_t(KEY_ESC_TIMEOUT_MS) * 1000000 - now;
+        if (esc_left <= 0 || (ending && wait_ns <= 0)) {
+          decoder_.timeout(keys);
+          decoded(keys);
+          if (deliver() && !ending) return true;
+          continue;
+        }
+        if (esc_left < wait_ns || ending) wait_ns = esc_left;
+      }
+      if (wait_ns < 0) wait_ns = 0;
+      pollfd pfd{TTY_IN, POLLIN, 0};
+      int r = poll(&pfd, 1, int((wait_ns + 999999) / 1000000));
+      if (r < 0) {
+        if (errno != EINTR) return false;
+        if (terminal_resize_take()) draw();
+      } else if (r > 0) {
+        if (!(pfd.revents & POLLIN)) return false;  // hung up
+        char buf[256];
+        size_t limit = size_t(ring_free(st_));
+        if (limit == 0) limit = 1;
+        if (limit > sizeof buf) limit = sizeof buf;
+        ssize_t n = read(TTY_IN, buf, limit);
+        if (n == 0) return false;
+        if (n < 0) {
+          if (errno != EINTR && errno != EAGAIN) return false;
+        } else {
+          last_byte_ns_ = now_ns();
+          decoder_.feed(buf, size_t(n), keys);
+          decoded(keys);
+          if (deliver() && !ending) return true;
+        }
+      }
+      if (now_ns() >= deadline && !(ending && decoder_.pending())) return true;
+    }
+  }
+
+  MachineState* st_;
+  SessionHandle h_;
+  termios found_;
+  RenderOptions opt_;
+  KeyDecoder decoder_;
+  std::deque<uint16_t> queue_;
+  int64_t last_draw_ns_ = 0;
+  int64_t last_byte_ns_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> terminal_frontend_open(MachineState* st) {
+  if (!st || st->headless || !isatty(TTY_IN) || !isatty(TTY_OUT)) return nullptr;
+  termios found{};
+  if (tcgetattr(TTY_IN, &found) != 0) return nullptr;
+  SessionHandle h = terminal_session_open(found);
+  if (!h.s) return nullptr;
+  return std::make_unique<TerminalFrontend>(st, h, found);
+}
+
+}  // namespace pc

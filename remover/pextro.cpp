@@ -1,0 +1,218 @@
+// pextro: removes an installation of version 3 from drive C: its directory
+// (through the directory cleaner) and its start line in CONFIG.SYS, keeping
+// a backup of the start-up file. Exit codes: 0 refused or done; 1 the
+// cleaner missing, a CONFIG.SYS file that cannot be opened, or an update
+// that could not be put in place.
+#include <cstring>
+
+#include "cleaner/guard_word.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/dos_process.h"
+#include "platform/dos_stream.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/speaker.h"
+
+namespace {
+
+const char old_install_dir[] = "c:\\trelmo3";
+const char old_install_arg[] = "\\TRELMO3";
+const char cleaner_program[] = "sovlan.exe";
+const char version3_line[] = "INSTALL=C:\\trelmo3\\bostar3.exe";
+const char config_sys[] = "c:\\CONFIG.SYS";
+const char config_backup[] = "c:\\CONFIG.$$$";
+const char config_new[] = "c:\\CONFIG.NEW";
+
+enum { key_enter = 13, key_esc = 27 };
+
+// One read takes at most 511 characters of a line.
+char line_buffer[512];
+
+void discard_waiting_keys() {
+  while (kbd_key_waiting()) kbd_get_key();
+}
+
+void reset_screen() {
+  con_window(1, 1, 80, 25);
+  con_text_color(15);
+  con_text_background(0);
+  con_clear();
+  con_goto_xy(1, 1);
+}
+
+// The typing effect: one character each 40 ms with a tone rising from
+// 3 Hz (silent up to 18 Hz), then silence and half a second.
+void type_message(const char* message) {
+  for (unsigned i = 0; message[i]; i++) {
+    con_put_char((unsigned char)message[i]);
+    spk_tone(i + 3);
+    clk_wait(40);
+  }
+  spk_silence();
+  clk_wait(500);
+}
+
+[[noreturn]] void error_ending(const char* text) {
+  dos_printf("\n\n%s", text);
+  dos_printf("\n\nPress any key to end.");
+  kbd_get_key();
+  reset_screen();
+  dos_exit(1);
+}
+
+// "%s: %s\n" on standard error with the DOS error text, then the end.
+[[noreturn]] void error_report(const char* path) {
+  dos_fprintf(dos_stderr(), "%s: %s\n", path, dos_strerror(dos_errno()));
+  dos_exit(1);
+}
+
+void show_first_screen() {
+  con_clear();
+  con_text_color(1);
+  con_text_background(7);
+  con_window(5, 5, 70, 23);
+  con_clear();
+  con_put_text("\r\n THIS PROGRAM WILL SEARCH YOUR HARD DISK FOR PREVIOUS");
+  con_put_text("\r\n INSTALLATION OF TRELMO (By Trelmo v3.0)");
+  con_put_text("\r\n Trelmo versions that are older than 3.0 are not dealt with.");
+  con_put_text("\r\n\r\n If Trelmo v3.0 is found:");
+  con_put_text("\r\n \xFB The directory and its contents of original installation");
+  con_put_text("\r\n   will be deleted.");
+  con_put_text("\r\n \xFB Lines in config.sys written by Trelmo3 will be updated.");
+  con_put_text("\r\n\r\n This program assumes that all files are in original format and");
+  con_put_text("\r\n location as Trelmo v3.0 intended.");
+  con_put_text("\r\n\r\n Your original CONFIG.SYS file will be saved as CONFIG.$$$");
+  con_put_text("\r\n \x10 If you wish to keep older version hit Esc now.");
+  con_put_text("\r\n \x10 To remove older installation, hit any other key and sit back.");
+  con_put_text("\r\n\r\n    \x10 Trelmo 4.1 Old-Version Remover: Esc keeps, Enter removes \x11");
+}
+
+// Esc ends the program, Enter goes on; any other key is dropped together
+// with whatever was typed behind it.
+void wait_for_answer() {
+  for (;;) {
+    int key = kbd_get_key();
+    if (key == key_esc) {
+      reset_screen();
+      dos_exit(0);
+    }
+    if (key == key_enter) return;
+    discard_waiting_keys();
+  }
+}
+
+void remove_old_directory() {
+  type_message("\r\n Deleting entire directory of old installation...");
+  if (!dos_exists(cleaner_program)) error_ending("ERROR: Deletion module not found in current directory!");
+  char arg0[sizeof cleaner_program], arg1[sizeof old_install_arg], arg2[sizeof guard_word];
+  std::strcpy(arg0, cleaner_program);
+  std::strcpy(arg1, old_install_arg);
+  std::strcpy(arg2, guard_word);
+  char* const cleaner_args[] = {arg0, arg1, arg2, nullptr};
+  // A cleaner that could not start or did not finish has left the old
+  // directory (or part of it) in place: say so rather than report success.
+  if (dos_spawn_wait(cleaner_program, cleaner_args) == 0)
+    type_message("\r\n Version 3.0 removed from hard disk.");
+  else
+    type_message("\r\n Old directory could not be removed completely!");
+  clk_wait(400);
+}
+
+// Copies CONFIG.SYS line piece by line piece; with `drop_version3` a piece
+// that begins with the version-3 start line (letters in any case) is left
+// out.
+void copy_lines(DOSFILE* from, DOSFILE* to, bool drop_version3) {
+  const unsigned length = sizeof version3_line - 1;
+  while (dos_fgets(line_buffer, sizeof line_buffer, from)) {
+    if (drop_version3 && dos_strnicmp(line_buffer, version3_line, length) == 0) continue;
+    dos_fputs(line_buffer, to);
+  }
+}
+
+// Puts the backup back as CONFIG.SYS after the new file could not take its
+// place. True when CONFIG.SYS is as it was.
+bool restore_config_sys() {
+  if (dos_exists(config_sys)) return true;  // never deleted: unchanged
+  DOSFILE* from = dos_fopen(config_backup, "rb");
+  if (!from) return false;
+  DOSFILE* to = dos_fopen(config_sys, "wb");
+  if (!to) {
+    dos_fclose(from);
+    return false;
+  }
+  bool ok = true;
+  for (int c; (c = dos_fgetc(from)) != DOS_EOF;)
+    if (dos_fputc(c, to) == DOS_EOF) ok = false;
+  if (dos_ferror(from)) ok = false;
+  dos_fclose(from);
+  if (dos_fclose(to) != 0) ok = false;
+  return ok;
+}
+
+void update_config_sys() {
+  if (dos_exists(config_backup)) dos_delete(config_backup);
+  DOSFILE* source = dos_fopen(config_sys, "r");
+  if (!source) error_report(config_sys);
+  DOSFILE* backup = dos_fopen(config_backup, "w+");
+  if (!backup) error_report(config_backup);
+  copy_lines(source, backup, false);
+  dos_fclose(backup);
+  dos_fclose(source);
+
+  if (dos_exists(config_new)) dos_delete(config_new);
+  DOSFILE* updated = dos_fopen(config_new, "w+");
+  if (!updated) error_report(config_new);
+  source = dos_fopen(config_sys, "r");
+  if (!source) error_report(config_sys);
+  copy_lines(source, updated, true);
+  dos_fcloseall();
+
+  dos_delete(config_sys);
+  if (dos_rename(config_new, config_sys) != 0) {
+    if (restore_config_sys())
+      type_message("\r\n CONFIG.SYS update failed! Your CONFIG.SYS is unchanged.");
+    else
+      type_message("\r\n CONFIG.SYS update failed! Copy CONFIG.$$$ to CONFIG.SYS.");
+    dos_exit(1);
+  }
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+  show_first_screen();
+  wait_for_answer();
+
+  con_text_background(1);
+  con_text_color(15);
+  con_window(6, 20, 69, 22);
+  con_clear();
+
+  bool found = dos_exists(old_install_dir);
+  if (found) type_message("\r\n Trelmo v3.0 Found! Please wait...");
+  clk_wait(1000);
+  if (found)
+    remove_old_directory();
+  else
+    type_message("\r\n Trelmo v3.0 not found.");
+
+  type_message("\r\n Now searching CONFIG.SYS file for old commands...");
+  clk_wait(400);
+  update_config_sys();
+
+  type_message("\r\n CONFIG.SYS file updated successfully.");
+  clk_wait(200);
+  type_message("\r\n Your original CONFIG.SYS is saved as CONFIG.$$$");
+  clk_wait(200);
+  type_message("\r\n All changes will take effect when computer is rebooted.");
+  type_message("\r\n COMPLETE. Hit any to quit.");
+
+  kbd_get_key();
+  discard_waiting_keys();
+  reset_screen();
+  return 0;
+}
