@@ -17,7 +17,7 @@ constexpr size_t kMaxPath = 80;
 void put_part(char* out, int size, std::string_view part) {
   if (!out) return;
   size_t n = std::min(part.size(), (size_t)size - 1);
-  std::memcpy(out, part.data(), n);
+  if (n) std::memcpy(out, part.data(), n);  // an empty part may have no data at all
   out[n] = 0;
 }
 

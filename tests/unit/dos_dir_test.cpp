@@ -58,7 +58,7 @@ TEST_F(DosDir, RecordHoldsSizeAndName) {
   std::memset(&rec, 0x55, sizeof rec);
   ASSERT_EQ(dos_find_first("C:\\T\\B.TXT", 0, &rec), 0);
   EXPECT_STREQ(rec.name, "B.TXT");
-  EXPECT_EQ(rec.size, 5u);
+  EXPECT_EQ(uint32_t{rec.size}, 5u);
   EXPECT_EQ(rec.attrib, DOS_A_ARCH);
   EXPECT_GE(rec.date >> 9, 40);  // a file made now is dated after 2020
   for (size_t i = std::strlen(rec.name); i < sizeof rec.name; i++) EXPECT_EQ(rec.name[i], 0);
@@ -197,7 +197,7 @@ TEST_F(DosDir, OnlyDosNamesAreListedOnceEach) {
   EXPECT_EQ(listing("C:\\T\\*.*", 0), (Names{"SAME"}));
   DosFindRecord rec;
   ASSERT_EQ(dos_find_first("C:\\T\\SAME", 0, &rec), 0);
-  EXPECT_EQ(rec.size, 2u);  // "SAME" sorts before "Same", as a lookup picks it
+  EXPECT_EQ(uint32_t{rec.size}, 2u);  // "SAME" sorts before "Same", as a lookup picks it
 }
 
 TEST_F(DosDir, ALinkIsListedAsAPlainFileWhereverItPoints) {
@@ -211,7 +211,7 @@ TEST_F(DosDir, ALinkIsListedAsAPlainFileWhereverItPoints) {
             (Names{"./", "../", "OUT", "TODIR", "TOFILE"}));
   DosFindRecord rec;
   ASSERT_EQ(dos_find_first("C:\\T\\TOFILE", 0, &rec), 0);
-  EXPECT_EQ(rec.size, 3u);
+  EXPECT_EQ(uint32_t{rec.size}, 3u);
   EXPECT_EQ(rec.attrib, DOS_A_ARCH);
 }
 
