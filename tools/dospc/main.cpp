@@ -11,9 +11,11 @@
 #include "platform/kbd_ring.h"
 #include "platform/machine.h"
 #include "tools/dospc/attrib.h"
+#include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
+#include "tools/dospc/graphics_dump.h"
 #include "tools/dospc/screen_dump.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     return status;
   }
 
+  bool boot = opt.command == "boot";
+  if (boot) dospc::cold_start(st);  // before the typed-ahead keys go into the ring
   if (opt.have_keys && !dospc::install_key_script(script, st, err)) launch_error(err);
   // Every process of the run appends to these files, so they start empty here.
   const std::pair<std::string, char*> outputs[] = {{absolute(opt.trace), st->trace_path},
@@ -95,17 +99,25 @@ int main(int argc, char** argv) {
 
   attach_for_launcher(dir);
   std::string host;
-  if (!dospc::resolve_program(opt.program, host, err)) launch_error(err);
+  if (!boot && !dospc::resolve_program(opt.program, host, err)) launch_error(err);
   std::memset(st->fault_counts, 0, sizeof st->fault_counts);
 
-  // Without --headless the run is the same for now: the program draws into
-  // the machine's screen and the terminal frontend is still to come.
-  int status = dospc::run_program(host, opt.program, opt.args, dir);
+  int status = boot ? dospc::boot_machine(dir) : dospc::run_program(host, opt.program, opt.args, dir);
+  // A person at the machine sees it start again after a restart, as often
+  // as the programs restart it; a headless run ends with the restart status.
+  while (!opt.headless && status == pc::EXIT_RESTARTED) {
+    dospc::cold_start(st);
+    status = dospc::boot_machine(dir);
+  }
 
   if (!opt.screen.empty() && !dospc::write_screen_dump(st, absolute(opt.screen), err)) {
     std::fprintf(stderr, "dospc: %s\n", err.c_str());
     status = pc::EXIT_LAUNCH_ERROR;
   }
+  // Graphics pages that hold a picture go beside the screen dump as PNG.
+  std::string note;
+  if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
+    std::fprintf(stderr, "dospc: %s\n", note.c_str());
   pc::machine_detach();
   pc::machine_unmap_state(st);
   return status;

@@ -9,6 +9,8 @@ namespace dospc {
 const char* const kUsage =
     "usage: dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
     "             [--set SECTION.KEY=VALUE]... [--stdout FILE] [--stderr FILE] PROGRAM [ARG...]\n"
+    "       dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
+    "             [--set SECTION.KEY=VALUE]... boot\n"
     "       dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A ...] DOSPATH\n"
     "       dospc settings\n"
     "PROGRAM is a host path or a DOS path on the machine (C:\\DIR\\NAME.EXE).\n"
@@ -74,7 +76,7 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     return false;
   }
   std::string first = argv[i++];
-  if (!forced_program && (first == "attrib" || first == "settings")) {
+  if (!forced_program && (first == "attrib" || first == "settings" || first == "boot")) {
     out.command = first;
   } else {
     out.program = first;

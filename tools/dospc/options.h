@@ -14,7 +14,7 @@ struct Options {
   std::string screen;                // --screen FILE
   std::string stdout_file, stderr_file;
   std::vector<std::string> sets;     // SECTION.KEY=VALUE
-  std::string command;               // "" = run a program; "attrib", "settings"
+  std::string command;               // "" = run a program; "attrib", "settings", "boot"
   std::string program;               // PROGRAM as given
   std::vector<std::string> args;     // after PROGRAM (or after the subcommand)
 };

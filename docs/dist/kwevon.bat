@@ -1,0 +1,3 @@
+@ECHO OFF
+REM Shows which version of TRELMO is installed.
+ECHO TRELMO version 4.1

@@ -1,0 +1,23 @@
+// dospc boot: the machine's cold start, then the INSTALL= lines of
+// C:\CONFIG.SYS run in order, as DOS runs them while it boots.
+#pragma once
+#include <string>
+
+#include "platform/machine_state.h"
+
+namespace dospc {
+
+// What a restart resets: the screen (blank, light grey on black, text mode,
+// cursor at the top left), the keyboard ring, the speaker, the graphics
+// pages, far memory, and the current drive and directories (C:\). The
+// clock, the key script and the run's trace stay: one timeline.
+void cold_start(pc::MachineState* st);
+
+// Boots the attached machine (after cold_start): the power-on screen, then
+// every INSTALL= (and INSTALLHIGH=) line of C:\CONFIG.SYS, each program run
+// and waited for. Returns 0 when every line has run, EXIT_STALLED when a
+// program stalled (the boot stops there), EXIT_RESTARTED when a program
+// restarted the machine.
+int boot_machine(const std::string& machine_dir);
+
+}  // namespace dospc
