@@ -2,26 +2,10 @@
 #include "frontend/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace pc {
 namespace {
-
-// US layout: the scan code of the key that types each printable ASCII
-// character (shifted or not), from 0x20 to 0x7E.
-const uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 - 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
-};
 
 constexpr uint16_t ESC_KEY = 0x011B;
 
@@ -195,23 +179,9 @@ Step step(const std::string& b, size_t i) {
 }  // namespace
 
 uint16_t key_word_of_byte(unsigned char c) {
-  switch (c) {
-    case 0: return 0x0300;     // Ctrl+2 (Ctrl+Space at a terminal): 0, then 3
-    case 8: return 0x0E08;     // Backspace
-    case 9: return 0x0F09;     // Tab
-    case 10: return 0x1C0A;    // Ctrl+Enter
-    case 13: return 0x1C0D;    // Enter
-    case 27: return ESC_KEY;
-    case 28: return 0x2B1C;    // Ctrl+Backslash
-    case 29: return 0x1B1D;    // Ctrl+]
-    case 30: return 0x071E;    // Ctrl+6
-    case 31: return 0x0C1F;    // Ctrl+-
-    case 127: return 0x0E08;   // the terminal's Backspace
-    default: break;
-  }
-  if (c >= 1 && c <= 26) return uint16_t(kPrintableScan['a' + c - 1 - 0x20] << 8 | c);  // Ctrl+letter
-  if (c >= 0x20 && c <= 0x7E) return uint16_t(kPrintableScan[c - 0x20] << 8 | c);
-  return 0;
+  if (c == 0) return 0x0300;    // Ctrl+2 (Ctrl+Space at a terminal): 0, then 3
+  if (c == 127) return 0x0E08;  // the terminal's Backspace
+  return pc_key_of_ascii(c);
 }
 
 void KeyDecoder::feed(const char* data, size_t n, std::vector<uint16_t>& out) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/ansi_renderer.h"
+#include "frontend/gfx_renderer.h"
 #include "frontend/key_decoder.h"
 #include "frontend/terminal_restore.h"
 #include "frontend/terminal_session.h"
@@ -93,17 +94,26 @@ class TerminalFrontend final : public Frontend {
 
   void flush(Reason why) override {
     int64_t now = now_ns();
-    if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) return;
+    if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) {
+      behind_ = true;  // drawn at the next flush, or when a key poll finds the interval over
+      return;
+    }
     // A child program that ended (or a program before this one) may have
     // left the terminal in other modes.
     if (why == START) enter_raw_mode();
     draw();
     last_draw_ns_ = now;
+    behind_ = false;
     // Keys typed while this program ends stay in the ring for the next one.
     if (why == END) take_keys(0, true);
   }
 
-  bool pump_keys(int timeout_ms) override { return take_keys(timeout_ms, false); }
+  bool pump_keys(int timeout_ms) override {
+    // A program that polls for keys between console writes still sees its
+    // last output on the terminal within the interval.
+    if (behind_) flush(OUTPUT);
+    return take_keys(timeout_ms, false);
+  }
 
  private:
   void enter_raw_mode() {
@@ -113,7 +123,8 @@ class TerminalFrontend final : public Frontend {
     if (!same_modes(now, raw)) tcsetattr(TTY_IN, TCSANOW, &raw);
   }
 
-  // Makes the terminal show the machine's screen.
+  // Makes the terminal show the machine's screen: the text screen, or in a
+  // graphics mode the visual page.
   void draw() {
     TerminalSession& s = *h_.s;
     winsize ws{};
@@ -128,18 +139,25 @@ class TerminalFrontend final : public Frontend {
     }
     std::string out;
     // A new session, a resize (terminals reflow or cut their contents), the
-    // notice, or a process that died in the middle of a frame: start over.
-    if (h_.fresh || s.notice || s.cols != cols || s.rows != rows || s.drawing) {
+    // notice, a process that died in the middle of a frame, or a change
+    // between text and graphics (the other shadow is stale): start over.
+    uint32_t graphics = video_mode_is_graphics(st_->video_mode) ? 1 : 0;
+    if (h_.fresh || s.notice || s.cols != cols || s.rows != rows || s.drawing || s.graphics != graphics) {
       out = "\x1b[0m\x1b[r\x1b[?7l\x1b[H\x1b[2J";
       shadow_reset(s.shadow);
+      gfx_shadow_reset(s.gfx);
       h_.fresh = false;
       s.notice = 0;
+      s.graphics = graphics;
       s.cols = cols;
       s.rows = rows;
     }
     s.drawing = 1;
-    render_frame(st_->video, st_->cursor_col, st_->cursor_row, st_->cursor_visible != 0, s.shadow, out, opt_);
-    write_all(out);
+    if (graphics)
+      render_gfx_frame(st_->gfx_pages[st_->gfx_visual_page % GFX_PAGES], cols, rows, s.gfx, out);
+    else
+      render_frame(st_->video, st_->cursor_col, st_->cursor_row, st_->cursor_visible != 0, s.shadow, out, opt_);
+    if (!out.empty()) write_all(out);
     s.drawing = 0;
   }
 
@@ -177,40 +195,40 @@ class TerminalFrontend final : public Frontend {
   }
 
   // Reads what the terminal sends for up to `timeout_ms` (0: only what is
-  // there) and stops at the first keys delivered. `ending`: this program
-  // ends, so an unfinished Esc is decided now. False when the input is closed.
+  // there) and stops at the first keys delivered. An unfinished sequence is
+  // decided only when the terminal has sent nothing more for the Esc
+  // timeout, so bytes left unread (the ring was full, a read stopped at its
+  // room) always complete their sequence. `ending`: this program ends, so an
+  // unfinished sequence is completed or decided now. False when the input
+  // is closed.
   bool take_keys(int timeout_ms, bool ending) {
     if (terminal_resize_take()) draw();
     deliver();
     int64_t deadline = now_ns() + int64_t(timeout_ms) * 1000000;
     std::vector<uint16_t> keys;
     for (;;) {
-      if (!queue_.empty()) {
-        // The ring is full: the keys wait in the terminal until it has room.
-        if (!ending && timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+      int64_t now = now_ns();
+      // The ring is full: the keys wait in the terminal until it has room.
+      if (!queue_.empty() || (ring_free(st_) == 0 && !decoder_.pending())) {
+        if (!ending && deadline > now) poll(nullptr, 0, int((deadline - now + 999999) / 1000000));
         return true;
       }
-      int64_t now = now_ns();
       int64_t wait_ns = deadline - now;
-      if (decoder_.pending()) {
-        int64_t esc_left = last_byte_ns_ + int64_t(KEY_ESC_TIMEOUT_MS) * 1000000 - now;
-        if (esc_left <= 0 || (ending && wait_ns <= 0)) {
-          decoder_.timeout(keys);
-          decoded(keys);
-          if (deliver() && !ending) return true;
-          continue;
-        }
-        if (esc_left < wait_ns || ending) wait_ns = esc_left;
-      }
+      int64_t esc_due = last_byte_ns_ + int64_t(KEY_ESC_TIMEOUT_MS) * 1000000;
+      if (decoder_.pending() && (ending || esc_due - now < wait_ns)) wait_ns = esc_due - now;
       if (wait_ns < 0) wait_ns = 0;
       pollfd pfd{TTY_IN, POLLIN, 0};
       int r = poll(&pfd, 1, int((wait_ns + 999999) / 1000000));
       if (r < 0) {
         if (errno != EINTR) return false;
         if (terminal_resize_take()) draw();
-      } else if (r > 0) {
+        continue;
+      }
+      if (r > 0) {
         if (!(pfd.revents & POLLIN)) return false;  // hung up
         char buf[256];
+        // No more bytes than the ring has room for keys (one byte to go on
+        // with an unfinished sequence).
         size_t limit = size_t(ring_free(st_));
         if (limit == 0) limit = 1;
         if (limit > sizeof buf) limit = sizeof buf;
@@ -218,14 +236,23 @@ class TerminalFrontend final : public Frontend {
         if (n == 0) return false;
         if (n < 0) {
           if (errno != EINTR && errno != EAGAIN) return false;
-        } else {
-          last_byte_ns_ = now_ns();
-          decoder_.feed(buf, size_t(n), keys);
-          decoded(keys);
-          if (deliver() && !ending) return true;
+          continue;
         }
+        last_byte_ns_ = now_ns();
+        decoder_.feed(buf, size_t(n), keys);
+        decoded(keys);
+        if (deliver() && !ending) return true;
+        continue;
       }
-      if (now_ns() >= deadline && !(ending && decoder_.pending())) return true;
+      // The terminal sent nothing more.
+      now = now_ns();
+      if (decoder_.pending() && now >= esc_due) {
+        decoder_.timeout(keys);
+        decoded(keys);
+        if (deliver() && !ending) return true;
+        continue;
+      }
+      if (now >= deadline && !(ending && decoder_.pending())) return true;
     }
   }
 
@@ -237,6 +264,7 @@ class TerminalFrontend final : public Frontend {
   std::deque<uint16_t> queue_;
   int64_t last_draw_ns_ = 0;
   int64_t last_byte_ns_ = 0;
+  bool behind_ = false;  // console output since the last draw is not shown yet
 };
 
 }  // namespace

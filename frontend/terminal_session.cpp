@@ -66,6 +66,7 @@ SessionHandle terminal_session_open(const termios& saved) {
   h.s->owner_pid = getpid();
   h.s->saved = saved;
   shadow_reset(h.s->shadow);
+  gfx_shadow_reset(h.s->gfx);
   h.owner = h.fresh = true;
   return h;
 }

@@ -2,9 +2,9 @@
 // takes the terminal makes a small shared memory file (a memfd, inherited by
 // the programs it starts and by the program it becomes) holding the modes
 // the terminal had before, which process owns it (restores it at the end),
-// and the shadow of the last frame drawn. A child program draws from the
-// same shadow, so its parent later sends only what changed, and never has
-// to guess what the child left on the terminal.
+// and the shadows of the last frame drawn, text or graphics. A child program
+// draws from the same shadows, so its parent later sends only what changed,
+// and never has to guess what the child left on the terminal.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "frontend/ansi_renderer.h"
+#include "frontend/gfx_renderer.h"
 
 namespace pc {
 
@@ -24,9 +25,11 @@ struct TerminalSession {
   int32_t owner_pid;    // restores the terminal when it ends
   uint32_t drawing;     // 1 while a process writes a frame: the shadow may not match
   uint32_t notice;      // 1 while the "terminal too small" notice is shown
+  uint32_t graphics;    // 1 while the terminal shows a graphics page
   int32_t cols, rows;   // the terminal's size when last drawn; 0 before the first frame
   termios saved;        // the terminal's modes before the first program took it
   TermShadow shadow;
+  GfxShadow gfx;
 };
 
 struct SessionHandle {

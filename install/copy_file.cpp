@@ -12,21 +12,23 @@ int copy_file(const char* source, const char* destination) {
     dos_fclose(in);
     return -1;
   }
-  bool failed = false;
+  bool write_failed = false;
   for (int c; (c = dos_fgetc(in)) != DOS_EOF;) {
     if (dos_fputc(c, out) == DOS_EOF) {  // a full disk, a write error
-      failed = true;
+      write_failed = true;
       break;
     }
   }
-  if (dos_ferror(in)) failed = true;
+  bool read_failed = dos_ferror(in) != 0;
   dos_fclose(in);
   // The last bytes reach the disk only when the stream is closed.
-  if (dos_fclose(out) != 0) failed = true;
-  if (failed) {
-    // A cut destination would look like a finished copy: take it away.
+  if (dos_fclose(out) != 0) write_failed = true;
+  if (write_failed) {
+    // Bytes the disk did not take would leave a cut file that looks like a
+    // finished copy: take it away.
     dos_delete(destination);
     return -1;
   }
-  return 0;
+  // A read error keeps what was copied up to it; the copy still fails.
+  return read_failed ? -1 : 0;
 }

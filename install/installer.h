@@ -15,8 +15,9 @@ extern unsigned dos_major;
 extern unsigned dos_minor;
 
 // Copies `source` to `destination` byte by byte: 0 when the copy is
-// complete, -1 when it failed. A destination that cannot be completed is
-// removed, so that no cut copy passes for a whole one.
+// complete, -1 when it failed. A destination whose bytes could not all be
+// written (a full disk) is removed, so that no cut copy passes for a whole
+// one; after a read error it keeps the bytes read up to the error.
 int copy_file(const char* source, const char* destination);
 
 // Shows the table heading and tests every source name in the current

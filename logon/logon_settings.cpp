@@ -64,7 +64,9 @@ int find_keyword_value(DOSFILE* f, const char* keyword, char* buf, int max) {
 
 int32_t parse_log_limit(const char* text) {
   const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+  // Only blanks, tabs and line ends lead in; any other character, a
+  // vertical tab or form feed too, ends the number before it begins.
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
   int negative = 0;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   int64_t value = 0;

@@ -62,8 +62,7 @@ struct Printers : ServiceState {
 // The ports' per-process state (open outputs, buffers, the trace run) lives
 // with the process; when the process detaches its destruction hands on the
 // last bytes and waits for pipe commands.
-Printers& printers() {
-  Process& p = proc();
+Printers& printers(Process& p) {
   if (!p.printers) p.printers = std::make_unique<Printers>();
   return static_cast<Printers&>(*p.printers);
 }
@@ -101,11 +100,11 @@ void trace_fault(Port& pt, int port) {
       .emit();
 }
 
-int status_of(const Port& pt, int port) {
+int status_of(const MachineState* st, const Port& pt, int port) {
   int s = pt.device_status;
   if (s < 0) {
     s = pt.status;
-    if (pt.after_count >= 0 && (long long)proc().st->lpt_bytes[port] >= pt.after_count) s = pt.after_status;
+    if (pt.after_count >= 0 && (long long)st->lpt_bytes[port] >= pt.after_count) s = pt.after_status;
   }
   return s | pt.sink.fault();
 }
@@ -123,8 +122,7 @@ std::string trace_text(uint8_t byte) {
 // Every byte is in the trace at once and in order with the other events:
 // while the trace ends with this port's printer event, the byte goes into
 // that event (its line ends in "\"}\n"); otherwise a new event starts.
-void trace_byte(Printers& pr, int port, uint8_t byte) {
-  int fd = proc().trace_fd;
+void trace_byte(Printers& pr, int fd, int port, uint8_t byte) {
   TraceRun& run = pr.run;
   if (run.rw_of != fd) {
     if (run.rw_fd >= 0) ::close(run.rw_fd);
@@ -147,18 +145,20 @@ void trace_byte(Printers& pr, int port, uint8_t byte) {
   run.count = 1;
 }
 
-int send_byte(Printers& pr, Port& pt, int port, uint8_t byte) {
-  MachineState* st = proc().st;
-  int s = status_of(pt, port);
+// Runs for every byte a program prints: the process is looked up once by
+// the caller and the status worked out from what is at hand.
+int send_byte(Process& p, Printers& pr, Port& pt, int port, uint8_t byte) {
+  MachineState* st = p.st;
+  int s = status_of(st, pt, port);
   if (!takes_bytes(s)) {
     s |= PRN_TIMEOUT;  // the BIOS gave up waiting for the printer
   } else if (!pt.sink.put(byte)) {
     trace_fault(pt, port);
-    s = status_of(pt, port) | PRN_TIMEOUT;
+    s = status_of(st, pt, port) | PRN_TIMEOUT;
   } else {
     ++st->lpt_bytes[port];
-    if (trace_enabled()) trace_byte(pr, port, byte);
-    s = status_of(pt, port);
+    if (p.trace_fd >= 0) trace_byte(pr, p.trace_fd, port, byte);
+    if (pt.after_count >= 0) s = status_of(st, pt, port);
   }
   if (pt.byte_ms && st->clock_virtual) {
     st->time_ms += pt.byte_ms;
@@ -178,14 +178,15 @@ void printer_ports_close() {
 int bios_printer(int function, int port, int byte) {
   using namespace pc;
   if (port < 0 || port >= kPorts) return 0;
-  Printers& pr = printers();
+  Process& p = proc();
+  Printers& pr = printers(p);
   Port& pt = pr.ports[port];
   if (!pt.configured) configure(pt, port);
   int status;
   switch (function) {
     case BIOS_PRN_SEND:
-      open_output(pt, port, false);
-      status = send_byte(pr, pt, port, uint8_t(byte));
+      if (!pt.sink.is_open()) open_output(pt, port, false);
+      status = send_byte(p, pr, pt, port, uint8_t(byte));
       break;
     case BIOS_PRN_INIT:
     case BIOS_PRN_STATUS:
@@ -193,15 +194,15 @@ int bios_printer(int function, int port, int byte) {
       pt.sink.flush();
       trace_fault(pt, port);
       pt.device_status = pt.sink.device_status();
-      status = status_of(pt, port);
+      status = status_of(p.st, pt, port);
       TraceEvent(function == BIOS_PRN_INIT ? "printer_init" : "printer_status")
           .num("port", port)
           .num("status", status)
           .emit();
       break;
     default:
-      status = status_of(pt, port);
+      status = status_of(p.st, pt, port);
   }
-  proc().st->lpt_status[port] = uint8_t(status);
+  p.st->lpt_status[port] = uint8_t(status);
   return status;
 }

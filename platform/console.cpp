@@ -37,6 +37,9 @@ void scroll_up(MachineState* st, int left, int top, int right, int bottom, uint8
 
 void beep() { TraceEvent("beep").emit(); }
 
+// A character that is written as a glyph, not acted upon.
+inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
+
 // Writes n characters at the cursor in the window's colours. Cursor and
 // window are kept in locals for the run: a store into video memory is a byte
 // store, which the compiler must assume changes any other field.
@@ -48,34 +51,46 @@ void put_chars(const unsigned char* text, size_t n) {
   const uint8_t attr = w.attr;
   uint8_t* video = st->video;
   int col = st->cursor_col, row = st->cursor_row;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ch = text[i];
-    switch (ch) {
-      case '\a':
-        beep();
-        continue;
-      case '\b':
-        if (col > left) --col;
-        continue;
-      case '\r':
-        col = left;
-        continue;
-      case '\n':
-        ++row;
-        break;
-      default: {
-        uint8_t* c = video + (row * SCREEN_COLS + col) * 2;
-        c[0] = ch;
+  size_t i = 0;
+  while (i < n) {
+    // A run of plain characters on the current row: whole cells stored one
+    // after the other, the common case by far.
+    if (plain(text[i])) {
+      uint8_t* c = video + (row * SCREEN_COLS + col) * 2;
+      int room = right - col + 1;
+      int k = 0;
+      while (k < room && i < n && plain(text[i])) {
+        c[0] = text[i];
         c[1] = attr;
-        if (++col > right) {
-          col = left;
-          ++row;
+        c += 2;
+        ++k;
+        ++i;
+      }
+      col += k;
+      if (col > right) {
+        col = left;
+        if (++row > bottom) {
+          scroll_up(st, left, top, right, bottom, attr);
+          row = bottom;
         }
       }
+      continue;
     }
-    if (row > bottom) {
-      scroll_up(st, left, top, right, bottom, attr);
-      row = bottom;
+    switch (text[i++]) {
+      case '\a':
+        beep();
+        break;
+      case '\b':
+        if (col > left) --col;
+        break;
+      case '\r':
+        col = left;
+        break;
+      default:  // '\n'
+        if (++row > bottom) {
+          scroll_up(st, left, top, right, bottom, attr);
+          row = bottom;
+        }
     }
   }
   st->cursor_col = (uint8_t)col;

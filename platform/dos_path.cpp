@@ -93,13 +93,16 @@ bool dos_name_equal(std::string_view a, std::string_view b) {
   return upper(dos_name_cut(a)) == upper(dos_name_cut(b));
 }
 
-std::string dos_lookup(const std::string& dir, std::string_view name) {
+namespace {
+
+// dos_lookup, also handing back the entry's lstat, so that resolving a path
+// looks at each component once.
+std::string lookup_entry(const std::string& dir, std::string_view name, struct stat& sb) {
   std::string key = upper(dos_name_cut(name));
   if (!dos_name_valid(key)) return "";
   // Of the host names that fold to the same DOS name the all-upper-case
   // spelling sorts first, so when it exists it is the answer without a
   // listing of the directory.
-  struct stat sb;
   if (::lstat((dir + "/" + key).c_str(), &sb) == 0) return key;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return "";
@@ -110,7 +113,15 @@ std::string dos_lookup(const std::string& dir, std::string_view name) {
     if (best.empty() || n < best) best = n;
   }
   ::closedir(d);
+  if (!best.empty() && ::lstat((dir + "/" + best).c_str(), &sb) != 0) return "";  // vanished meanwhile
   return best;
+}
+
+}  // namespace
+
+std::string dos_lookup(const std::string& dir, std::string_view name) {
+  struct stat sb;
+  return lookup_entry(dir, name, sb);
 }
 
 std::string dos_drive_root(int drive) {
@@ -162,17 +173,13 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   std::string cur = root;
   std::string dos_dir;
   for (size_t i = 0; i + 1 < comps.size(); i++) {
-    std::string n = dos_lookup(cur, comps[i]);
+    struct stat sb;
+    std::string n = lookup_entry(cur, comps[i], sb);
     if (n.empty()) {
       dos_err = DOS_ENOPATH;
       return false;
     }
     std::string p = cur + "/" + n;
-    struct stat sb;
-    if (::lstat(p.c_str(), &sb) != 0) {
-      dos_err = DOS_ENOPATH;
-      return false;
-    }
     if (S_ISLNK(sb.st_mode)) {
       std::string real = real_path(p);
       if (real.empty() || !inside(real, root) || ::stat(real.c_str(), &sb) != 0 ||
@@ -203,16 +210,12 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   const std::string& last = comps.back();
   std::string cut = dos_name_cut(last);
   out.name_valid = dos_name_valid(cut);
-  std::string found = out.name_valid ? dos_lookup(cur, last) : "";
+  struct stat sb;
+  std::string found = out.name_valid ? lookup_entry(cur, last, sb) : "";
   out.name = found.empty() ? cut : found;
   out.entry = cur + "/" + out.name;
   out.dos = drive_prefix + dos_dir + "\\" + upper(out.name);
   if (found.empty()) {
-    out.target = out.entry;
-    return true;
-  }
-  struct stat sb;
-  if (::lstat(out.entry.c_str(), &sb) != 0) {  // vanished meanwhile
     out.target = out.entry;
     return true;
   }

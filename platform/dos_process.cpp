@@ -76,6 +76,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   // The exec error, if any, comes back through a pipe closed on exec.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
+    TraceEvent("spawn_failed").str("program", program).num("error", DOS_ENOMEM).emit();
     dos_set_errno(DOS_ENOMEM);
     return -1;
   }
@@ -127,7 +128,8 @@ int dos_exec(const char* program, char* const argv[]) {
     dos_set_errno(err);
     return -1;
   }
-  dos_fcloseall();
+  // Open files stay open should the start fail; their buffers go out first.
+  dos_flushall();
   flush_standard_streams();
   TraceEvent("exec").str("program", program).raw("args", args_json(argv)).emit();
   if (p.frontend) p.frontend->flush(Frontend::END);

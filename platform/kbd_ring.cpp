@@ -29,11 +29,15 @@ void kbd_ring_clear(MachineState* st) { st->kbd_head = st->kbd_tail = 0; }
 
 namespace {
 
-// A key typed into a full ring is lost, and the PC beeps.
+// A key typed into a full ring is lost, as on a PC (whose BIOS beeps then);
+// the trace says which one.
 void release_group(MachineState* st, const ScriptGroup& g) {
   for (uint32_t i = 0; i < g.count; ++i) {
     uint16_t word = st->script_keys[g.first + i];
-    if (!kbd_ring_push(st, word)) TraceEvent("key_dropped").num("code", word & 0xFF).num("scan", word >> 8).emit();
+    if (!kbd_ring_push(st, word)) {
+      TraceEvent("key_dropped").num("code", word & 0xFF).num("scan", word >> 8).emit();
+      TraceEvent("beep").emit();
+    }
   }
   st->script_next_group++;
 }

@@ -3,6 +3,9 @@
 // that can never come ends the run as stalled instead of hanging.
 #include "platform/keyboard.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/kbd_ring.h"
@@ -12,6 +15,22 @@
 using namespace pc;
 
 namespace {
+
+constexpr uint8_t TEXT_MODE = 3;
+
+// In graphics mode the screen a person sees at a key wait is a graphics
+// page: the four pages are kept beside the screen dump, as the visual page
+// number and then the pixels, for the launcher to write out as PNG.
+std::string keep_pages(MachineState* st) {
+  if (!st->snapshot_prefix[0] || st->video_mode == TEXT_MODE) return "";
+  std::string path = std::string(st->snapshot_prefix) + ".wait" + std::to_string(st->snapshot_count) + ".pages";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return "";
+  uint8_t visual = uint8_t(st->gfx_visual_page);
+  bool ok = std::fwrite(&visual, 1, 1, f) == 1 && std::fwrite(st->gfx_pages, sizeof st->gfx_pages, 1, f) == 1;
+  if (std::fclose(f) != 0 || !ok) return "";
+  return std::string(st->snapshot_prefix) + ".wait" + std::to_string(st->snapshot_count++);
+}
 
 uint16_t wait_for_word() {
   Process& p = proc();
@@ -23,7 +42,11 @@ uint16_t wait_for_word() {
     uint16_t word;
     if (kbd_ring_pop(st, &word)) return word;
     if (!traced) {
-      TraceEvent("key_wait").raw("screen", screen_json()).emit();
+      std::string pages = keep_pages(st);
+      TraceEvent ev("key_wait");
+      ev.raw("screen", screen_json());
+      if (!pages.empty()) ev.str("pages", pages);
+      ev.emit();
       traced = true;
     }
     if (p.frontend) p.frontend->flush(Frontend::KEY_WAIT);

@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr uint32_t STATE_MAGIC = 0x31435044;  // "DPC1"
-constexpr uint32_t STATE_VERSION = 1;
+constexpr uint32_t STATE_VERSION = 2;
 
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
@@ -105,6 +105,11 @@ struct MachineState {
   char stdout_path[STATE_PATH_MAX];
   char stderr_path[STATE_PATH_MAX];
   char machine_dir[STATE_PATH_MAX];
+  // Where the graphics pages are kept at each key wait in graphics mode
+  // ("" = not kept): PREFIX.waitN.pages, which the launcher turns into PNG.
+  char snapshot_prefix[STATE_PATH_MAX];
+  uint32_t snapshot_count;
+  uint32_t pad5;
 
   // The resolved settings of this run (machine.ini plus --set), as ini text.
   char settings[STATE_SETTINGS_MAX];

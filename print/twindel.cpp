@@ -3,6 +3,7 @@
 // the printer is initialised and its status read; then the file goes out
 // byte by byte with a top margin, page breaks and a progress line.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/bios.h"
@@ -44,6 +45,23 @@ void send_line_feeds(int count) {
 // sent * 100 / length, cut toward zero. The product is taken in 64 bits:
 // from about 21 MB on it does not fit in 32.
 long percent_complete(long sent, long length) { return long((long long)sent * 100 / length); }
+
+// The text of the progress line. It is written for every byte sent but its
+// number changes at most 101 times, so it is formatted only then.
+class ProgressText {
+ public:
+  const char* of(long percent) {
+    if (percent != shown_) {
+      std::snprintf(text_, sizeof text_, "%ld %% Complete", percent);
+      shown_ = percent;
+    }
+    return text_;
+  }
+
+ private:
+  long shown_ = -1;
+  char text_[32] = "";
+};
 
 void port_menu() {
   for (;;) {
@@ -186,12 +204,13 @@ void print_job() {
 
   int line_count = 0;
   long sent_count = 1;
+  ProgressText progress;
   send_line_feeds(top_margin);
   for (int byte; (byte = dos_fgetc(open_file)) != DOS_EOF;) {
     bios_printer(BIOS_PRN_SEND, port_number, printer_type == OTHER && byte >= 128 ? ' ' : byte);
     con_goto_xy(2, 7);
     con_clear_eol();
-    con_printf("%ld %% Complete", percent_complete(sent_count, file_length));
+    con_put_text(progress.of(percent_complete(sent_count, file_length)));
     con_goto_xy(2, 8);
     con_clear_eol();
     con_put_text("Esc to Cancel");

@@ -153,6 +153,32 @@ TEST(ChangerStart, RecordBytesOutsideThePrintableRangeCompareAsTheyAre) {
   EXPECT_EQ(run.key_wait_screens()[1].cells(16, 8, 48), "   TYPE YOUR NEW PASSWORD BELOW (6 characters)  ");
 }
 
+// The controller is named by its absolute path: whatever the current drive
+// and directory, and whatever file of the same name lies there, the one in
+// C:\TRELMO4 is read and stored.
+TEST(ChangerStart, TheCurrentDirectoryDoesNotMatter) {
+  struct Case {
+    const char* cwd;
+    const char* decoy;  // a controller of the same name in the current directory
+  };
+  const Case cases[] = {
+      {"C:\\DIST", "C:\\DIST\\GREMP4.EXE"},
+      {"D:\\TRELMO4", "D:\\TRELMO4\\GREMP4.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd);
+    Machine m;
+    m.write_file(kController, controller("secret"));
+    m.write_file(c.decoy, controller("decoy1"));
+    m.set(std::string("dos.cwd=") + c.cwd);
+    testpc::Run run = m.run("kivret4", "{wait}secret{wait}abcdef{wait}abcdef{wait}{Enter}");
+    EXPECT_EQ(run.status, 0) << run.launcher_stderr;
+    EXPECT_EQ(run.stdout_text, "");
+    EXPECT_EQ(m.read_file(kController).substr(9993), stored("abcdef"));
+    EXPECT_EQ(m.read_file(c.decoy), controller("decoy1"));
+  }
+}
+
 // ---- no password recorded, current password ----------------------------
 
 TEST(ChangerCurrent, SixBlanksMeanNotRecordedAndNoKeyIsRead) {

@@ -71,8 +71,10 @@ TEST(InstallerFiles, EmptySourceAndLongerDestinationEndExactlyAsTheSource) {
   m.write_file(kDist + "\\litt.chr", "");
   m.write_file("C:\\TRELMO4\\trip.chr", std::string(5000, 'x'));
   m.attrib(kDist + "\\egavga.bgi", "+R");
+  m.attrib(kDist + "\\fembly.txt", "+H +S");  // present whatever its attributes
   testpc::Run run = m.run("installer", kInstallKeys);
   EXPECT_EQ(run.status, pc::EXIT_RESTARTED);
+  expect_bytes(m.read_file("C:\\TRELMO4\\fembly.txt"), source_bytes(9), "fembly.txt");
   ASSERT_TRUE(m.exists("C:\\TRELMO4\\litt.chr"));
   EXPECT_EQ(m.read_file("C:\\TRELMO4\\litt.chr"), "");
   expect_bytes(m.read_file("C:\\TRELMO4\\trip.chr"), source_bytes(1), "trip.chr");
@@ -213,25 +215,28 @@ TEST(InstallerFiles, ReadOnlyDestinationInTheMiddleFailsThePhase) {
   EXPECT_TRUE(run.of("restart").empty());
 }
 
-// A write error (a full disk) or a read error fails that copy, and the cut
-// destination does not stay behind; a source that cannot be opened leaves
-// the destination as it was.
-TEST(InstallerFiles, CopyErrorsFailThatCopyWithoutACutDestination) {
+// A write error (a full disk) fails that copy and the cut destination does
+// not stay behind; a read error fails it too but keeps the bytes read up to
+// it; a source that cannot be opened leaves the destination as it was.
+TEST(InstallerFiles, CopyErrorsFailThatCopy) {
+  enum Left { GONE, OLDER, PREFIX };
   struct Case {
     const char* name;
     const char* op;
     int at;
-    int failed;      // table index of the copy that fails
+    int failed;       // table index of the copy that fails
     bool big_viewer;  // vuspek.exe of several buffers
-    bool kept;       // an older destination survives
+    Left left;        // what the failed copy leaves at its destination
+    size_t prefix;    // PREFIX: at least this many bytes (0: an emptied file)
   };
   // Every small file is one read of its bytes and one at its end, one
   // write; vuspek.exe as the probe is fifteen buffers.
   const Case cases[] = {
-      {"disk full at the third copy", "write", 3, 2, false, false},
-      {"disk full in the second buffer of a big file", "write", 17, 15, true, false},
-      {"read error at the third copy", "read", 5, 2, false, false},
-      {"source that cannot be opened", "open", 5, 2, false, true},
+      {"disk full at the third copy", "write", 3, 2, false, GONE, 0},
+      {"disk full in the second buffer of a big file", "write", 17, 15, true, GONE, 0},
+      {"read error at the third copy", "read", 5, 2, false, PREFIX, 0},
+      {"read error in the second buffer of a big file", "read", 32, 15, true, PREFIX, 1},
+      {"source that cannot be opened", "open", 5, 2, false, OLDER, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,10 +253,19 @@ TEST(InstallerFiles, CopyErrorsFailThatCopyWithoutACutDestination) {
     auto screens = run.key_wait_screens();
     ASSERT_EQ(screens.size(), 2u);
     expect_screen(screens[1], error_report_screen(), scol(21), srow(15));
-    if (c.kept)
-      EXPECT_EQ(m.read_file(kTable[c.failed].destination), "an older copy");
-    else
-      EXPECT_FALSE(m.exists(kTable[c.failed].destination));
+    const std::string destination = kTable[c.failed].destination;
+    if (c.left == GONE) {
+      EXPECT_FALSE(m.exists(destination));
+    } else if (c.left == OLDER) {
+      EXPECT_EQ(m.read_file(destination), "an older copy");
+    } else {
+      ASSERT_TRUE(m.exists(destination));
+      const std::string source = m.read_file(kDist + "\\" + kTable[c.failed].source);
+      const std::string left = m.read_file(destination);
+      EXPECT_GE(left.size(), c.prefix);
+      EXPECT_LT(left.size(), source.size());
+      EXPECT_TRUE(source.compare(0, left.size(), left) == 0) << "not the start of the source";
+    }
     for (int i = 0; i < 19; ++i) {
       if (i == c.failed) continue;
       expect_bytes(m.read_file(kTable[i].destination), m.read_file(kDist + "\\" + kTable[i].source),

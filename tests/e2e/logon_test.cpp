@@ -313,6 +313,52 @@ TEST(DoorEnd, KeyShowsPage0ThenTextMode) {
   EXPECT_TRUE(r.screen.cursor_visible);
 }
 
+// At the key wait the pages are kept as PNG beside the screen dump: what a
+// person looking at the display sees there is page 3.
+TEST(DoorEnd, KeyWaitInGraphicsKeepsThePagesAsPng) {
+  Machine m;
+  install(m, "[ONSUCCESS] Hi\r\n");
+  testpc::Run r = m.run("lumvex4", "{wait}{Enter}");
+  ASSERT_EQ(r.status, 0) << r.launcher_stderr;
+  auto kw = r.of("key_wait");
+  ASSERT_EQ(kw.size(), 1u);
+  std::string base = kw[0].str("pages");
+  ASSERT_FALSE(base.empty()) << kw[0].json;
+  for (int p = 0; p < 4; ++p) {
+    std::string png = host_file(base + ".page" + std::to_string(p) + ".png");
+    if (png.empty() && r.launcher_stderr.find("libpng") != std::string::npos) GTEST_SKIP() << "built without libpng";
+    ASSERT_GE(png.size(), 8u) << p;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << p;
+  }
+  EXPECT_FALSE(std::ifstream(base + ".pages").good());  // the kept pages became the PNGs
+  // A key wait in text mode keeps nothing.
+  testpc::Run text = m.run("lumvex4", "{wait}{Enter}", {"T"});
+  for (auto& e : text.of("key_wait")) EXPECT_FALSE(e.has("pages"));
+}
+
+TEST(DoorEnd, KeyTypedAheadEndsAfterTheTitleAndEmptyWelcomeDrawsNothing) {
+  Machine m;
+  install(m, "no keywords here\r\n");
+  // F1 typed before the start: its first code ends the wait as soon as the
+  // title is drawn, its second stays in the buffer.
+  testpc::Run r = m.run("lumvex4", "{F1}");
+  ASSERT_EQ(r.status, 0) << r.launcher_stderr;
+  EXPECT_TRUE(r.of("key_wait").empty());
+  auto keys = r.of("key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].num("code"), 0);
+  EXPECT_EQ(keys[0].t, 1400);  // after the whole flip
+  auto flips = r.of("gfx_page");
+  ASSERT_EQ(flips.size(), 5u);
+  EXPECT_EQ(flips[4].num("visual"), 0);
+  State s(m);
+  // Page 3 keeps its picture: the title and the prompt, and nothing where
+  // the welcome line would start.
+  EXPECT_EQ(s.count(3, 0, 0, 639, 16, 15), 0);
+  EXPECT_GT(s.count(3, 0, 18, 31, 199, 9), 100);
+  EXPECT_GT(s.count(3, 40, 178, 300, 199, 15), 50);
+}
+
 TEST(DoorEnd, MissingDriverGivesBgiErrorAfterTheLog) {
   Machine m;
   install(m, "[LOGLIMIT] -1\r\n", /*driver=*/false);

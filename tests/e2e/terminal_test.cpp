@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ega_palette.h"
 #include "platform/machine.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
@@ -69,8 +70,9 @@ bool eventually(F ready, double seconds = 10) {
 
 struct Cell {
   char32_t ch = U' ';
-  int fg = -1, bg = -1;  // PC colour numbers; -1 the terminal's default
+  int fg = -1, bg = -1;  // PC colour numbers; -1 the terminal's default, -2 another colour
   bool blink = false;
+  long fg_rgb = -1, bg_rgb = -1;  // 24-bit colours (0xRRGGBB); -1 none
 };
 
 struct Shown {
@@ -107,12 +109,19 @@ std::vector<std::vector<Cell>> parse_capture(const std::string& s) {
           if (v == 0) pen = Cell{};
           else if (v == 5) pen.blink = true;
           else if (v == 25) pen.blink = false;
-          else if (v >= 30 && v <= 37) pen.fg = kPcOfAnsi[v - 30];
-          else if (v >= 90 && v <= 97) pen.fg = 8 | kPcOfAnsi[v - 90];
-          else if (v == 39) pen.fg = -1;
-          else if (v >= 40 && v <= 47) pen.bg = kPcOfAnsi[v - 40];
-          else if (v == 49) pen.bg = -1;
-          else if (v == 38 || v == 48) pen.fg = pen.bg = -2, p = params.size();  // not one of ours
+          else if (v >= 30 && v <= 37) pen.fg = kPcOfAnsi[v - 30], pen.fg_rgb = -1;
+          else if (v >= 90 && v <= 97) pen.fg = 8 | kPcOfAnsi[v - 90], pen.fg_rgb = -1;
+          else if (v == 39) pen.fg = -1, pen.fg_rgb = -1;
+          else if (v >= 40 && v <= 47) pen.bg = kPcOfAnsi[v - 40], pen.bg_rgb = -1;
+          else if (v == 49) pen.bg = -1, pen.bg_rgb = -1;
+          else if ((v == 38 || v == 48) && p + 4 < params.size() && params[p + 1] == 2) {
+            long rgb = long(params[p + 2]) << 16 | params[p + 3] << 8 | params[p + 4];
+            (v == 38 ? pen.fg : pen.bg) = -2;
+            (v == 38 ? pen.fg_rgb : pen.bg_rgb) = rgb;
+            p += 4;
+          } else if (v == 38 || v == 48) {
+            pen.fg = pen.bg = -2, p = params.size();  // not one of ours
+          }
         }
       }
       i = k + 1;
@@ -469,6 +478,78 @@ TEST(Terminal, AChildProgramSharesTheTerminalWithItsParent) {
   EXPECT_TRUE(eventually([&] { return (d = diff_final_picture(run.term().shown(), last)).empty(); }, 5)) << d;
 }
 
+// ---- Graphics --------------------------------------------------------------
+
+// The differences between what an 80x25 terminal shows and a graphics page:
+// each cell an upper half block or a blank, each half in the 24-bit colour
+// of one of the EGA colours of its 8x4 pixel block (so exactly the block's
+// colour where the block is one colour); "" when none.
+std::string diff_picture(const Shown& t, const uint8_t* page) {
+  std::ostringstream out;
+  int bad = 0;
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      Cell cell = r < int(t.rows.size()) && c < int(t.rows[r].size()) ? t.rows[r][c] : Cell{U'?'};
+      long halves[2] = {-1, -1};
+      if (cell.ch == U'\u2580') halves[0] = cell.fg_rgb, halves[1] = cell.bg_rgb;
+      if (cell.ch == U' ') halves[0] = halves[1] = cell.bg_rgb;
+      for (int h = 0; h < 2; ++h) {
+        bool present = false;
+        for (int y = r * 8 + h * 4; y < r * 8 + h * 4 + 4 && !present; ++y)
+          for (int x = c * 8; x < c * 8 + 8; ++x) present |= long(pc::EGA_PALETTE[page[y * 640 + x]]) == halves[h];
+        if (present || ++bad > 5) continue;
+        out << "cell " << c + 1 << "," << r + 1 << (h ? " lower" : " upper") << ": U+" << std::hex
+            << unsigned(cell.ch) << " colour " << halves[h] << std::dec << " is none of its block's\n";
+      }
+    }
+  if (bad > 5) out << "... " << bad << " halves differ\n";
+  return out.str();
+}
+
+// The logon screen's door, in graphics mode with its driver and font files:
+// while it waits for its key the terminal shows the visual page in half
+// blocks (the red door among them); after the key the program restores
+// text mode and the terminal shows the text screen again, all of it.
+TEST(Terminal, GraphicsShowTheVisualPageAndTextModeComesBack) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  testpc::Machine& m = run.machine();
+  m.write_file("C:\\TRELMO4\\EGAVGA.BGI", slurp(testpc::bin_dir() + "/egavga.bgi"));
+  m.write_file("C:\\TRELMO4\\TRIP.CHR", slurp(testpc::bin_dir() + "/trip.chr"));
+  m.write_file("C:\\TRELMO4\\LITT.CHR", slurp(testpc::bin_dir() + "/litt.chr"));
+  m.write_file("C:\\TRELMO4\\PREF.INI", "[ONSUCCESS] Welcome back\r\n");
+  run.start_program("lumvex4");
+  ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
+
+  std::string err;
+  pc::MachineState* st = pc::machine_map_state(m.dir(), err);
+  ASSERT_NE(st, nullptr) << err;
+  EXPECT_EQ(st->video_mode, 0x0E);
+  EXPECT_EQ(st->gfx_visual_page, 3u);
+  const uint8_t* page = st->gfx_pages[st->gfx_visual_page & 3];
+  std::string d;
+  EXPECT_TRUE(eventually([&] { return (d = diff_picture(run.term().shown(), page)).empty(); }, 5)) << d;
+  pc::machine_unmap_state(st);
+  // The open door: red (EGA 4) from x 331 to 395, y 21 to 169.
+  Shown t = run.term().shown();
+  int red = 0, half_blocks = 0;
+  for (int r = 3; r <= 20 && r < int(t.rows.size()); ++r)
+    for (int c = 41; c <= 48 && c < int(t.rows[r].size()); ++c) red += t.rows[r][c].bg_rgb == 0xAA0000;
+  for (const auto& row : t.rows)
+    for (const Cell& cell : row) half_blocks += cell.ch == U'\u2580';
+  EXPECT_EQ(red, 18 * 8);
+  EXPECT_GT(half_blocks, 100);
+  EXPECT_FALSE(t.cursor_visible);
+
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+  testpc::Screen last = screen_dump(run.file("screen.txt"));
+  ASSERT_EQ(last.text.size(), 25u);
+  EXPECT_EQ(last.attr_at(1, 1), 0x07) << "the program left the text screen blank";
+  EXPECT_TRUE(eventually([&] { return (d = diff_final_picture(run.term().shown(), last)).empty(); }, 5)) << d;
+}
+
 // ---- Keys ------------------------------------------------------------------
 
 TEST(Terminal, KeysArriveAsAPcKeyboardDeliversThem) {
@@ -514,6 +595,26 @@ TEST(Terminal, KeysTypedAheadWaitForTheProgram) {
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.key_codes(), (std::vector<int>{97, 98, 0, 61, 99}));
   EXPECT_TRUE(events_of(run.trace(), "key_wait").empty()) << "every key was there before the first read";
+}
+
+// More keys than the ring holds, typed while the first program waits and
+// before it becomes the next one: the ring takes 15, the rest wait in the
+// terminal, and the next program reads all of them in order.
+TEST(Terminal, KeysBeyondTheRingReachTheNextProgram) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << probe.rdbuf();
+  run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+  const std::string typed = "abcdefghijklmnopq";
+  run.start_program("probe", "wait 1500 exec 'C:\\PROBE.EXE' keys " + std::to_string(typed.size()));
+  ASSERT_TRUE(eventually([&] { return !events_of(run.trace(), "wait").empty(); }));
+  run.term().type(typed);
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+  std::vector<int> want(typed.begin(), typed.end());
+  EXPECT_EQ(run.key_codes(), want);
 }
 
 // ---- The terminal's state --------------------------------------------------

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrefCase{"limit_thirteen_digits", "[LOGLIMIT] 1234567890123\r\n", "", 123456789},
         PrefCase{"limit_on_next_line", "[LOGLIMIT]\r\n5000\r\n", "", 0},
         PrefCase{"limit_no_digits", "[LOGLIMIT] many\r\n", "", 0},
+        PrefCase{"limit_tab_and_blank_skipped", "[LOGLIMIT]\t 8\r\n", "", 8},
+        PrefCase{"limit_form_feed_not_skipped", "[LOGLIMIT] \f8\r\n", "", 0},
         PrefCase{"limit_nine_blanks_then_digit", "[LOGLIMIT]" + rep(' ', 9) + "5\r\n", "", 5},
         PrefCase{"limit_beyond_ten_characters", "[LOGLIMIT]" + rep(' ', 10) + "5\r\n", "", 0},
         PrefCase{"limit_inside_welcome_text", "[ONSUCCESS] Hi [LOGLIMIT] 77 there\r\n",

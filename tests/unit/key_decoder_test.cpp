@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/key_decoder.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -127,6 +128,35 @@ TEST(KeyDecoder, AnEndlessSequenceIsDroppedNotHeld) {
   EXPECT_FALSE(d.pending());
   d.feed("~q", 2, out);
   EXPECT_EQ(out, Keys{0x1071});
+}
+
+// The US layout: a character and its shifted partner come from one key,
+// and no two keys share a scan code.
+TEST(PcKeys, EachKeyOfTheUsLayoutTypesItsPairAndNoOther) {
+  const std::string pairs[] = {
+      "`~", "1!", "2@", "3#", "4$", "5%", "6^", "7&", "8*", "9(", "0)", "-_", "=+", "qQ", "wW", "eE",
+      "rR", "tT", "yY", "uU", "iI", "oO", "pP", "[{", "]}", "\\|", "aA", "sS", "dD", "fF", "gG", "hH",
+      "jJ", "kK", "lL", ";:", "'\"", "zZ", "xX", "cC", "vV", "bB", "nN", "mM", ",<", ".>", "/?", "  ",
+  };
+  const int kFirstRow[] = {0x29, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
+  std::vector<int> seen(256, 0);
+  int n = 0;
+  for (const std::string& p : pairs) {
+    ASSERT_EQ(p.size(), 2u) << p;
+    uint16_t plain = pc::pc_key_of_ascii((unsigned char)p[0]), shifted = pc::pc_key_of_ascii((unsigned char)p[1]);
+    EXPECT_EQ(plain & 0xFF, (unsigned char)p[0]) << p;
+    EXPECT_EQ(shifted & 0xFF, (unsigned char)p[1]) << p;
+    EXPECT_EQ(plain >> 8, shifted >> 8) << p << ": one key";
+    if (p[0] != p[1]) EXPECT_EQ(++seen[plain >> 8], 1) << p << ": scan code " << (plain >> 8) << " taken twice";
+    if (n < 13) EXPECT_EQ(plain >> 8, kFirstRow[n]) << p << ": the number row";
+    ++n;
+  }
+  EXPECT_EQ(pc::pc_key_of_ascii(' '), 0x3920);
+  // Control characters: their own keys, else Ctrl with the letter.
+  EXPECT_EQ(pc::pc_key_of_ascii(3), 0x2E03);
+  EXPECT_EQ(pc::pc_key_of_ascii(8), 0x0E08);
+  EXPECT_EQ(pc::pc_key_of_ascii(27), 0x011B);
+  for (unsigned c : {0u, 127u, 128u, 255u}) EXPECT_EQ(pc::pc_key_of_ascii((unsigned char)c), 0) << c;
 }
 
 }  // namespace

@@ -66,6 +66,17 @@ TEST(Keyboard, TimedGroupsArriveWhenTheClockGetsThere) {
   EXPECT_EQ(clk_now_ms(), 2000u);
 }
 
+// A group released into the ring keeps the first 15 keys; the rest are lost
+// as keys typed into a full PC buffer are.
+TEST(Keyboard, ScriptKeysBeyondAFullRingAreLost) {
+  TestMachine m;
+  add_group(m.st(), pc::GROUP_ON_WAIT, 0,
+            {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q'});
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(kbd_get_key(), 'a' + i) << i;
+  EXPECT_EQ(kbd_key_waiting(), 0);
+  EXPECT_FALSE(pc::script_release_for_wait(m.st()));  // p and q are gone, not still to come
+}
+
 TEST(Keyboard, EchoWritesTheKeyOnTheConsole) {
   TestMachine m;
   pc::kbd_ring_push(m.st(), 'Q');

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ega_palette.h"
+
 #ifdef DOSPC_HAVE_PNG
 #include <png.h>
 #endif
 
 namespace dospc {
-
-const unsigned kEgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err) {
 #ifdef DOSPC_HAVE_PNG
@@ -38,9 +37,9 @@ bool write_page_png(const pc::MachineState* st, int page, const std::string& pat
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) {
-    colours[i].red = png_byte(kEgaPalette[i] >> 16);
-    colours[i].green = png_byte(kEgaPalette[i] >> 8);
-    colours[i].blue = png_byte(kEgaPalette[i]);
+    colours[i].red = png_byte(pc::EGA_PALETTE[i] >> 16);
+    colours[i].green = png_byte(pc::EGA_PALETTE[i] >> 8);
+    colours[i].blue = png_byte(pc::EGA_PALETTE[i]);
   }
   png_set_PLTE(png, info, colours, 16);
   png_write_info(png, info);

@@ -6,9 +6,6 @@
 
 namespace dospc {
 
-// The 16 colours of the standard EGA palette as 0xRRGGBB.
-extern const unsigned kEgaPalette[16];
-
 // Writes one page as an 8-bit palette PNG. False with `err` when the file
 // cannot be written or the launcher was built without libpng.
 bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err);

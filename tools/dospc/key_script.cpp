@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/kbd_ring.h"
+#include "platform/pc_keys.h"
 
 namespace dospc {
 namespace {
@@ -25,23 +26,6 @@ const NamedKey kNamedKeys[] = {
     {"f2", 0x3C00},    {"f3", 0x3D00},    {"f4", 0x3E00},    {"f5", 0x3F00},    {"f6", 0x4000},
     {"f7", 0x4100},    {"f8", 0x4200},    {"f9", 0x4300},    {"f10", 0x4400},   {"f11", 0x8500},
     {"f12", 0x8600},
-};
-
-// US layout: the scan code of the key that types each printable ASCII
-// character (shifted or not), from 0x20 to 0x7E.
-const uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 - 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
 std::string lower(std::string s) {
@@ -80,22 +64,9 @@ bool next_utf8(const std::string& text, size_t& i, char32_t* out) {
 }  // namespace
 
 uint16_t key_word_of_char(unsigned char c) {
-  switch (c) {
-    case 8: return 0x0E08;    // Backspace
-    case 9: return 0x0F09;    // Tab
-    case 10: return 0x1C0A;   // Ctrl+Enter
-    case 13: return 0x1C0D;   // Enter
-    case 27: return 0x011B;   // Esc
-    case 28: return 0x2B1C;   // Ctrl+Backslash
-    case 29: return 0x1B1D;   // Ctrl+]
-    case 30: return 0x071E;   // Ctrl+6
-    case 31: return 0x0C1F;   // Ctrl+-
-    case 127: return 0x0E7F;  // Ctrl+Backspace
-    default: break;
-  }
-  if (c >= 1 && c <= 26) return uint16_t(kPrintableScan['a' + c - 1 - 0x20] << 8 | c);  // Ctrl+letter
-  if (c >= 0x20 && c <= 0x7E) return uint16_t(kPrintableScan[c - 0x20] << 8 | c);
-  return c;  // typed on the numeric pad with Alt: no scan code
+  if (c == 127) return 0x0E7F;  // Ctrl+Backspace
+  uint16_t word = pc::pc_key_of_ascii(c);
+  return word ? word : c;  // else typed on the numeric pad with Alt: no scan code
 }
 
 bool parse_key_script(const std::string& text, KeyScript& out, std::string& err) {

@@ -16,6 +16,7 @@
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
 #include "tools/dospc/graphics_dump.h"
+#include "tools/dospc/key_wait_pages.h"
 #include "tools/dospc/screen_dump.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     if (fd < 0) launch_error("cannot write " + path + ": " + std::strerror(errno));
     ::close(fd);
   }
+  if (!opt.screen.empty())
+    std::snprintf(st->snapshot_prefix, pc::STATE_PATH_MAX, "%s", absolute(opt.screen).c_str());
 
   attach_for_launcher(dir);
   std::string host;
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
   std::string note;
   if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
+  if (!dospc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
   pc::machine_detach();
   pc::machine_unmap_state(st);
   return status;

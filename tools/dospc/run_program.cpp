@@ -39,6 +39,19 @@ bool resolve_program(const std::string& program, std::string& host, std::string&
   return true;
 }
 
+namespace {
+
+// The program running under the launcher: a SIGTERM or SIGHUP sent to the
+// launcher is passed on, so that the program ends and restores the terminal
+// instead of living on behind a shell that came back.
+volatile sig_atomic_t g_child = 0;
+
+void pass_on(int sig) {
+  if (g_child > 0) kill(pid_t(g_child), sig);
+}
+
+}  // namespace
+
 int run_program(const std::string& host, const std::string& program, const std::vector<std::string>& args,
                 const std::string& machine_dir) {
   std::vector<std::string> words;
@@ -54,6 +67,11 @@ int run_program(const std::string& host, const std::string& program, const std::
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  struct sigaction forward {}, old_term {}, old_hup {};
+  forward.sa_handler = pass_on;
+  sigemptyset(&forward.sa_mask);
+  sigaction(SIGTERM, &forward, &old_term);
+  sigaction(SIGHUP, &forward, &old_hup);
 
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -64,6 +82,8 @@ int run_program(const std::string& host, const std::string& program, const std::
   if (pid == 0) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
     setenv("DOSPC_MACHINE", machine_dir.c_str(), 1);
     pc::host_exec(host, argv.data());
     int why = errno;
@@ -71,6 +91,7 @@ int run_program(const std::string& host, const std::string& program, const std::
     _exit(pc::EXIT_LAUNCH_ERROR);
   }
 
+  g_child = pid;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -79,8 +100,11 @@ int run_program(const std::string& host, const std::string& program, const std::
       break;
     }
   }
+  g_child = 0;
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
 
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
