@@ -30,6 +30,7 @@ build_dir=${BUILD_DIR:-build}
 
 if [[ $build -eq 1 ]]; then
   scripts/install-deps.sh
+  echo "Building the suite and its distribution in $build_dir (a few minutes the first time)..."
   cmake -S . -B "$build_dir" >/dev/null
   cmake --build "$build_dir" -j"$(nproc 2>/dev/null || echo 2)" --target distribution dospc mkcontroller >/dev/null
 fi

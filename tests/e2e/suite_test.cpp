@@ -59,11 +59,10 @@ std::string missing_from_distribution() {
   return missing;
 }
 
-#define SKIP_WITHOUT_DISTRIBUTION()                                              \
-  do {                                                                           \
-    std::string missing = missing_from_distribution();                           \
-    if (!missing.empty()) GTEST_SKIP() << "not in build/dist yet:" << missing;   \
-  } while (0)
+// The build makes the distribution as part of every build, so a missing
+// file is a fault of the build, not a reason to skip.
+#define ASSERT_COMPLETE_DISTRIBUTION() \
+  ASSERT_EQ(missing_from_distribution(), "") << "missing from build/dist"
 
 // A machine with the distribution in C:\DIST, the current directory there,
 // and an ordinary start-up file.
@@ -178,10 +177,23 @@ int page0_pixel(const testpc::Machine& m, int x, int y) {
   return st->gfx_pages[0][y * pc::GFX_WIDTH + x];
 }
 
+// A controller file holding `password`, as mkcontroller makes it with the
+// shared record scrambler.
+std::string controller_with(const testpc::Machine& m, const std::string& password) {
+  std::string host = m.dir() + "/controller-" + password;
+  if (std::system((quote(testpc::bin_dir() + "/mkcontroller") + " " + quote(host) + " " + quote(password)).c_str()) != 0)
+    return "";
+  return slurp(host);
+}
+
+std::string record_of(const std::string& controller) {
+  return controller.size() < 6 ? controller : controller.substr(controller.size() - 6);
+}
+
 // ---- the distribution ------------------------------------------------------
 
 TEST(Distribution, HoldsTheNineteenFilesAndEveryProgramIsTheOneBuilt) {
-  SKIP_WITHOUT_DISTRIBUTION();
+  ASSERT_COMPLETE_DISTRIBUTION();
   for (const auto& [dos_name, binary] : kPrograms) {
     SCOPED_TRACE(dos_name);
     std::string copy = slurp(dist_dir() + "/" + dos_name);
@@ -200,14 +212,16 @@ TEST(Distribution, HoldsTheNineteenFilesAndEveryProgramIsTheOneBuilt) {
 }
 
 TEST(Distribution, DocumentsAreDosTextOfEightyColumns) {
-  SKIP_WITHOUT_DISTRIBUTION();
+  ASSERT_COMPLETE_DISTRIBUTION();
   for (const char* name : {"trelmo4.doc", "readme.txt", "fembly.txt", "trelmo4.hlp", "kwevon.bat", "trelmo.run",
                            "pref.ini"}) {
     SCOPED_TRACE(name);
     std::string text = slurp(dist_dir() + "/" + name);
     ASSERT_FALSE(text.empty());
     for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a line end without CR at byte " << i;
+      if (text[i] == '\n') {
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a line end without CR at byte " << i;
+      }
     }
     for (const auto& line : lines_of(text)) EXPECT_LE(line.size(), 80u) << line;
   }
@@ -226,10 +240,54 @@ TEST(Distribution, DocumentsAreDosTextOfEightyColumns) {
   EXPECT_NE(slurp(dist_dir() + "/kwevon.bat").find("ECHO TRELMO version 4.1"), std::string::npos);
 }
 
+// ---- the text viewer ---------------------------------------------------------
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// How the viewer lays a file out on rows 2 to 24: text mode (CR dropped,
+// Ctrl-Z ends the file), tabs to the next multiple of 8, control characters
+// as blanks, a line longer than 80 columns continued on the next row.
+TEST(Viewer, LaysTheFileOutInScreenRows) {
+  ASSERT_COMPLETE_DISTRIBUTION();
+  const std::string a78(78, 'a'), a80(80, 'a'), b80(80, 'b');
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::string> rows;  // from row 2, blanks at the end not counted
+    int lines;
+  } cases[] = {
+      {"exactly 80 columns", a80 + "\r\nnext\r\n", {a80, "next"}, 2},
+      {"81 columns", b80 + "b\r\n", {b80, "b"}, 2},
+      {"tab at the start", "\tX\r\n", {"        X"}, 1},
+      {"tab after five", "12345\tY\r\n", {"12345   Y"}, 1},
+      {"tab at the row's end", a78 + "\tZ\r\n", {a78, "Z"}, 2},
+      {"control character", std::string("A\x01" "B\r\n"), {"A B"}, 1},
+      {"no last line end", "one\r\nend", {"one", "end"}, 2},
+      {"end-of-file mark", "x\r\n\x1Ay\r\n", {"x", ""}, 1},
+      {"empty file", "", {""}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testpc::Machine m;
+    prepare(m);
+    m.write_file("C:\\DIST\\T.TXT", c.file);
+    testpc::Run run = m.run("C:\\DIST\\VUSPEK.EXE", "{wait}{Esc}", {"T.TXT"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.key_wait_screens().size(), 1u);
+    testpc::Screen screen = run.key_wait_screens()[0];
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(trim_right(screen.row(int(i) + 2)), c.rows[i]) << "row " << i + 2;
+    std::string count = " of " + std::to_string(c.lines);
+    EXPECT_EQ(trim_right(screen.row(1)).substr(trim_right(screen.row(1)).size() - count.size()), count) << screen.row(1);
+  }
+}
+
 // ---- the typical path --------------------------------------------------------
 
 TEST(SuitePath, InstallRestartRecordLogonChangeAndBootAgain) {
-  SKIP_WITHOUT_DISTRIBUTION();
+  ASSERT_COMPLETE_DISTRIBUTION();
   testpc::Machine m;
   prepare(m);
 
@@ -276,12 +334,20 @@ TEST(SuitePath, InstallRestartRecordLogonChangeAndBootAgain) {
   EXPECT_TRUE(any_screen_shows(b1.run, "Type it again to confirm:"));
   EXPECT_EQ(modes_of(b1.run, "LUMVEX4.EXE"), (std::vector<long long>{14, 3}));
   EXPECT_EQ(b1.run.of("exit").back().num("code"), 0);
+  // Recorded in the last six bytes, scrambled as the changer scrambles.
+  std::string recorded = m.read_file("C:\\TRELMO4\\gremp4.exe");
+  ASSERT_EQ(recorded.size(), 9999u);
+  EXPECT_EQ(record_of(recorded), record_of(controller_with(m, "abc123")));
+  EXPECT_EQ(recorded.substr(0, 9993), slurp(dist_dir() + "/gremp4.exe").substr(0, 9993));
 
   // The changer: the current password, the new one twice.
   m.set("dos.cwd=C:\\TRELMO4");
   testpc::Run change = m.run("C:\\TRELMO4\\KIVRET4.EXE", "{wait}abc123{wait}new456{wait}new456{wait}{Enter}");
   EXPECT_EQ(change.status, 0);
-  EXPECT_EQ(m.read_file("C:\\TRELMO4\\gremp4.exe").size(), 9999u);
+  std::string changed = m.read_file("C:\\TRELMO4\\gremp4.exe");
+  ASSERT_EQ(changed.size(), 9999u);
+  EXPECT_EQ(record_of(changed), record_of(controller_with(m, "new456")));
+  EXPECT_EQ(changed.substr(0, 9993), recorded.substr(0, 9993));
 
   // The next boot, on a display without graphics: the old password is
   // refused, the new one opens the machine and the logon screen is text.
@@ -309,7 +375,7 @@ TEST(SuitePath, InstallRestartRecordLogonChangeAndBootAgain) {
 }
 
 TEST(SuitePath, BootRunsTheInstallLinesInOrderAndNamesMissingOnes) {
-  SKIP_WITHOUT_DISTRIBUTION();
+  ASSERT_COMPLETE_DISTRIBUTION();
   testpc::Machine m;
   prepare(m);
   m.write_file("C:\\CONFIG.SYS",
@@ -339,12 +405,10 @@ class VersionThree : public ::testing::Test {
   std::string old_controller;
 
   void SetUp() override {
-    std::string missing = missing_from_distribution();
-    if (!missing.empty()) GTEST_SKIP() << "not in build/dist yet:" << missing;
+    ASSERT_COMPLETE_DISTRIBUTION();
     prepare(m);
-    std::string host = m.dir() + "/old-controller";
-    ASSERT_EQ(std::system((quote(testpc::bin_dir() + "/mkcontroller") + " " + quote(host) + " old123").c_str()), 0);
-    old_controller = slurp(host);
+    old_controller = controller_with(m, "old123");
+    ASSERT_EQ(old_controller.size(), 9999u);
     m.write_file("C:\\TRELMO3\\bostar3.exe", "version 3 controller");
     m.write_file("C:\\TRELMO3\\gremp3.exe", old_controller);
     m.write_file("C:\\TRELMO3\\TRELMO3.DOC", "manual");

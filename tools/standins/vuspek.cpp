@@ -25,32 +25,43 @@ std::string print_module;        // twindel.exe beside the viewer
 std::vector<std::string> lines;  // the file as screen lines of at most 80 characters
 int top = 0;                     // index of the first line shown
 
-// Reads the file in text mode into screen lines: tabs expanded, control
-// characters shown as blanks, lines longer than the screen continued on
-// the next one. -1 when it cannot be opened.
+// One character of a file line onto the screen lines: a full row goes on
+// in the next one only when another character follows, so a line of exactly
+// 80 characters takes one row.
+void add_char(std::string& line, char c) {
+  if (line.size() == COLUMNS) {
+    lines.push_back(line);
+    line.clear();
+  }
+  line += c;
+}
+
+// Reads the file in text mode into screen lines: tabs expanded to the next
+// multiple of 8 columns of the file line, control characters shown as
+// blanks, lines longer than the screen continued on the next row. -1 when
+// it cannot be opened.
 int load_file(const char* name) {
   DOSFILE* f = dos_fopen(name, "rt");
   if (!f) return -1;
   std::string line;
   int ch;
+  size_t column = 0;  // in the file line, for the tab stops
   bool open_line = false;
   while ((ch = dos_fgetc(f)) != DOS_EOF) {
     open_line = true;
     if (ch == '\n') {
       lines.push_back(line);
       line.clear();
+      column = 0;
       open_line = false;
       continue;
     }
     if (ch == '\t') {
-      do line += ' ';
-      while (line.size() % TAB);
+      do add_char(line, ' ');
+      while (++column % TAB);
     } else {
-      line += ch < 32 ? ' ' : char(ch);
-    }
-    if (line.size() >= COLUMNS) {
-      lines.push_back(line.substr(0, COLUMNS));
-      line.erase(0, COLUMNS);
+      add_char(line, ch < 32 ? ' ' : char(ch));
+      ++column;
     }
   }
   if (open_line) lines.push_back(line);
