@@ -1,6 +1,7 @@
 // Code page 437 and its Unicode look-alikes.
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -48,20 +49,10 @@ struct Utf8Table {
   std::unordered_map<char32_t, int> back;
   Utf8Table() {
     for (int i = 0; i < 256; ++i) {
-      char32_t u = kUnicode[i];
-      char* p = text[i].data();
-      if (u < 0x80) {
-        *p++ = char(u);
-      } else if (u < 0x800) {
-        *p++ = char(0xC0 | (u >> 6));
-        *p++ = char(0x80 | (u & 0x3F));
-      } else {
-        *p++ = char(0xE0 | (u >> 12));
-        *p++ = char(0x80 | ((u >> 6) & 0x3F));
-        *p++ = char(0x80 | (u & 0x3F));
-      }
-      *p = 0;
-      if (i != 0) back.emplace(u, i);  // a blank reads back as 32, not 0
+      std::string s;
+      utf8_append(s, kUnicode[i]);
+      std::copy(s.begin(), s.end(), text[i].begin());
+      if (i != 0) back.emplace(kUnicode[i], i);  // a blank reads back as 32, not 0
     }
   }
 };
@@ -72,6 +63,30 @@ const Utf8Table& table() {
 }
 
 }  // namespace
+
+void utf8_append(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xF0 | (u >> 18));
+    out += char(0x80 | ((u >> 12) & 0x3F));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+}
+
+std::string utf8_of(const std::u32string& text) {
+  std::string out;
+  for (char32_t u : text) utf8_append(out, u);
+  return out;
+}
 
 char32_t cp437_to_unicode(unsigned char c) { return kUnicode[c]; }
 

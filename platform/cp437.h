@@ -8,6 +8,11 @@ namespace pc {
 char32_t cp437_to_unicode(unsigned char c);
 // The same as UTF-8.
 const char* cp437_to_utf8(unsigned char c);
+// Appends `u` to `out` as UTF-8.
+void utf8_append(std::string& out, char32_t u);
+// A whole text of Unicode characters as UTF-8.
+std::string utf8_of(const std::u32string& text);
+
 // The screen byte whose look-alike is `u`, or -1.
 int unicode_to_cp437(char32_t u);
 // Converts UTF-8 text of look-alikes back to screen bytes; false on a

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/dospc_run.h"
 
 namespace changer_test {
@@ -96,22 +97,6 @@ inline std::u32string to_u32(const std::string& s) {
   return out;
 }
 
-inline std::string to_utf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t u : s) {
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
 
 inline int legend(char c, int background) {
   switch (c) {
@@ -139,7 +124,7 @@ inline Art with_cells(Art art, int col, int row, const std::u32string& text, cha
     line[col - 1 + i] = text[i];
     art.attr[row - 1][col - 1 + i] = attr;
   }
-  art.text[row - 1] = to_utf8(line);
+  art.text[row - 1] = pc::utf8_of(line);
   return art;
 }
 
@@ -159,7 +144,7 @@ inline void expect_screen(const testpc::Screen& s, const Art& art, int cursor_co
     std::u32string want = to_u32(art.text[r - 1]);
     ASSERT_LE(want.size(), 80u) << "art row " << r;
     want.resize(80, U' ');
-    EXPECT_EQ(s.row(r), to_utf8(want)) << "text of row " << r;
+    EXPECT_EQ(s.row(r), pc::utf8_of(want)) << "text of row " << r;
     const std::string& attrs = art.attr[r - 1];
     ASSERT_EQ(attrs.size(), 80u) << "attribute art row " << r;
     for (int c = 1; c <= 80; ++c) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
 
@@ -72,13 +73,6 @@ inline std::string source_bytes(int i) {
   return s;
 }
 
-inline std::string host_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A DOS path found as DOS finds it, without case ("" when there is none):
 // the programs name files in any case and a new file takes the case as written.
 inline std::string host_path_nocase(const Machine& m, const std::string& dos_path) {
@@ -108,12 +102,12 @@ inline bool exists_nocase(const Machine& m, const std::string& dos_path) { retur
 inline std::string read_nocase(const Machine& m, const std::string& dos_path) {
   std::string host = host_path_nocase(m, dos_path);
   EXPECT_FALSE(host.empty()) << "no file " << dos_path;
-  return host.empty() ? "" : host_file(host);
+  return host.empty() ? "" : testpc::read_host_file(host);
 }
 
 // The probe program: a stand-in for the outside viewers that the installer
 // starts (it ends at once, with code 1 for the argument it does not know).
-inline std::string probe_bytes() { return host_file(testpc::bin_dir() + "/probe"); }
+inline std::string probe_bytes() { return testpc::read_host_file(testpc::bin_dir() + "/probe"); }
 
 struct DistOptions {
   std::string dir = kDist;
@@ -204,28 +198,12 @@ struct Expected {
   }
 };
 
-inline std::string u32_to_utf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t u : s) {
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
 
 // Compares a screen cell by cell, characters and attributes, and the cursor.
 inline void expect_screen(const testpc::Screen& s, const Expected& e, int cursor_col, int cursor_row) {
   ASSERT_EQ(s.text.size(), 25u);
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(s.row(r), u32_to_utf8(e.text[r - 1])) << "text of row " << r;
+    EXPECT_EQ(s.row(r), pc::utf8_of(e.text[r - 1])) << "text of row " << r;
     for (int c = 1; c <= 80; ++c) {
       if (s.attr_at(c, r) != e.attr[r - 1][c - 1]) {
         ADD_FAILURE() << "attribute at column " << c << " row " << r << ": 0x" << std::hex << int(s.attr_at(c, r))

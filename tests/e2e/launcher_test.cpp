@@ -18,6 +18,9 @@
 namespace {
 
 using testpc::Machine;
+using testpc::shell;
+const auto& quote = testpc::shell_quote;
+const auto& slurp = testpc::read_host_file;
 
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> out;
@@ -26,28 +29,8 @@ std::vector<std::string> words(const std::string& s) {
   return out;
 }
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs a shell command line; its output (stdout and stderr) and status.
-std::pair<int, std::string> shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 std::string dospc() { return quote(testpc::bin_dir() + "/dospc"); }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // ---- Key script parsing: what lands in the machine ------------------------
 

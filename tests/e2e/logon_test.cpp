@@ -11,15 +11,10 @@
 
 namespace {
 
+const auto& host_file = testpc::read_host_file;
+
 using testpc::Machine;
 using testpc::Screen;
-
-std::string host_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A machine with the graphics files installed in C:\TRELMO4, as the
 // installer leaves them, and a preference file.

@@ -18,6 +18,8 @@
 
 namespace {
 
+const auto& slurp = testpc::read_host_file;
+
 using testpc::Machine;
 
 using testpc::Screen;
@@ -33,13 +35,6 @@ const std::string kEnd = "\a\f";
 // The screen the text viewer left behind: the boxes are drawn over it.
 constexpr unsigned char kFillChar = 0xB0;  // ░
 constexpr uint8_t kFillAttr = 0x1F;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool host_exists(const std::string& path) { return std::filesystem::exists(path); }
 

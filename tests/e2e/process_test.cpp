@@ -10,12 +10,7 @@
 
 namespace {
 
-std::string probe_bytes() {
-  std::ifstream in(testpc::bin_dir() + "/probe", std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string probe_bytes() { return testpc::read_host_file(testpc::bin_dir() + "/probe"); }
 
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> out;

@@ -22,6 +22,9 @@
 
 namespace {
 
+const auto& slurp = testpc::read_host_file;
+const auto& quote = testpc::shell_quote;
+
 namespace fs = std::filesystem;
 
 // The install file table's source names, in its order.
@@ -41,13 +44,6 @@ const char* const kOrdinaryConfig =
     "DEVICE=C:\\DOS\\HIMEM.SYS\r\nDOS=HIGH\r\nFILES=30\r\nBUFFERS=20\r\n";
 
 std::string dist_dir() { return testpc::bin_dir() + "/../dist"; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The distribution files that the build has not made (yet).
 std::string missing_from_distribution() {
@@ -80,7 +76,6 @@ struct Boot {
   std::vector<std::string> rows;  // the final screen, 25 rows of UTF-8
 };
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // The test helper runs programs; the boot is a subcommand, run here the
 // same way: headless, with a key script, a trace and a screen dump.

@@ -3,6 +3,8 @@
 // run leaves behind (the trace and the screen dump).
 #include "tests/support/dospc_run.h"
 
+#include "platform/cp437.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,27 +45,6 @@ std::u32string utf8_to_u32(const std::string& s) {
   return out;
 }
 
-std::string u32_to_utf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t u : s) {
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
-      out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xF0 | (u >> 18));
-      out += char(0x80 | ((u >> 12) & 0x3F));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
 
 bool hex_row(const std::string& hex, std::vector<uint8_t>& out) {
   if (hex.size() != 160) return false;
@@ -241,14 +222,14 @@ Spawned spawn(const std::vector<std::string>& words) {
 
 std::string Screen::row(int r) const {
   if (r < 1 || r > int(text.size())) return "";
-  return u32_to_utf8(text[r - 1]);
+  return pc::utf8_of(text[r - 1]);
 }
 
 std::string Screen::cells(int col, int r, int n) const {
   if (r < 1 || r > int(text.size()) || col < 1 || n < 0) return "";
   const std::u32string& line = text[r - 1];
   if (size_t(col - 1) >= line.size()) return "";
-  return u32_to_utf8(line.substr(col - 1, n));
+  return pc::utf8_of(line.substr(col - 1, n));
 }
 
 uint8_t Screen::attr_at(int col, int r) const {
@@ -432,6 +413,30 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   std::string err;
   if (have_screen && !parse_dump(dump, run.screen, err)) ADD_FAILURE() << screen << ": " << err;
   return run;
+}
+
+std::string read_host_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::pair<int, std::string> shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 }  // namespace testpc

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testpc {
@@ -82,5 +83,12 @@ class Machine {
 
 // Where the built binaries are (build/bin), from the test binary's own location.
 std::string bin_dir();
+
+// A whole host file ("" when it cannot be read).
+std::string read_host_file(const std::string& path);
+// A word for the shell: in single quotes, quotes inside escaped.
+std::string shell_quote(const std::string& s);
+// Runs a shell command line; its exit status and its output (stdout and stderr).
+std::pair<int, std::string> shell(const std::string& cmd);
 
 }  // namespace testpc

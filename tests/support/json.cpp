@@ -1,6 +1,8 @@
 // Recursive-descent JSON reader for the trace's lines.
 #include "tests/support/json.h"
 
+#include "platform/cp437.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -136,23 +138,6 @@ class Reader {
     return true;
   }
 
-  static void put_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
-      out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xF0 | (u >> 18));
-      out += char(0x80 | ((u >> 12) & 0x3F));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
-  }
 
   bool string(std::string& out) {
     ++pos_;  // the opening quote
@@ -189,7 +174,7 @@ class Reader {
           } else if (u >= 0xDC00 && u <= 0xDFFF) {
             return fail("lone low surrogate");
           }
-          put_utf8(out, char32_t(u));
+          pc::utf8_append(out, char32_t(u));
           break;
         }
         default: return fail("unknown escape");
