@@ -88,6 +88,19 @@ std::string utf8_of(const std::u32string& text) {
   return out;
 }
 
+std::u32string utf32_of(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = (unsigned char)utf8[i];
+    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t u = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < len && i + k < utf8.size(); ++k) u = (u << 6) | ((unsigned char)utf8[i + k] & 0x3F);
+    out += u;
+    i += len;
+  }
+  return out;
+}
+
 char32_t cp437_to_unicode(unsigned char c) { return kUnicode[c]; }
 
 const char* cp437_to_utf8(unsigned char c) { return table().text[c].data(); }

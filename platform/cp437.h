@@ -10,8 +10,9 @@ char32_t cp437_to_unicode(unsigned char c);
 const char* cp437_to_utf8(unsigned char c);
 // Appends `u` to `out` as UTF-8.
 void utf8_append(std::string& out, char32_t u);
-// A whole text of Unicode characters as UTF-8.
+// A whole text of Unicode characters as UTF-8, and back.
 std::string utf8_of(const std::u32string& text);
+std::u32string utf32_of(const std::string& utf8);
 
 // The screen byte whose look-alike is `u`, or -1.
 int unicode_to_cp437(char32_t u);

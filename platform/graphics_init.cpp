@@ -200,17 +200,8 @@ void gfx_restore_text_mode(void) {
   GfxContext& g = gfx_require();
   if (!g.graphics_shown) return;
   g.graphics_shown = false;
-  // What the BIOS does when it sets a text mode: a blank screen in light
-  // grey on black and the cursor home in its normal shape.
   MachineState* st = proc().st;
-  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
-    st->video[i * 2] = ' ';
-    st->video[i * 2 + 1] = 0x07;
-  }
-  st->cursor_col = st->cursor_row = 0;
-  st->cursor_start = 6;
-  st->cursor_end = 7;
-  st->cursor_visible = 1;
+  machine_text_mode(st);
   st->video_mode = g.text_mode;
   trace_mode(g.text_mode);
   show();

@@ -82,19 +82,24 @@ bool machine_load_settings(const std::string& dir, const std::vector<std::string
   return true;
 }
 
+void machine_text_mode(MachineState* st) {
+  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
+    st->video[i * 2] = ' ';
+    st->video[i * 2 + 1] = 0x07;
+  }
+  st->cursor_col = st->cursor_row = 0;
+  st->cursor_start = 6;
+  st->cursor_end = 7;
+  st->cursor_visible = 1;
+  st->video_mode = 3;
+}
+
 void machine_power_on(MachineState* st) {
   std::memset(st, 0, sizeof(*st));
   st->magic = STATE_MAGIC;
   st->version = STATE_VERSION;
   st->size = sizeof(MachineState);
-  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
-    st->video[i * 2] = ' ';
-    st->video[i * 2 + 1] = 0x07;
-  }
-  st->cursor_start = 6;
-  st->cursor_end = 7;
-  st->cursor_visible = 1;
-  st->video_mode = 3;
+  machine_text_mode(st);
   st->current_drive = 2;
   for (auto& cwd : st->cwd) std::strcpy(cwd, "\\");
   st->clock_virtual = 1;

@@ -53,6 +53,9 @@ bool machine_load_settings(const std::string& dir, const std::vector<std::string
 // Maps DIR/machine.state (created at power-on state when absent).
 MachineState* machine_map_state(const std::string& dir, std::string& err);
 void machine_unmap_state(MachineState* st);
+// What the BIOS does when it sets the colour text mode: a blank screen in
+// light grey on black, the cursor home in its normal shape, mode 3.
+void machine_text_mode(MachineState* st);
 // Puts the hardware into its power-on state: blank screen in light grey on
 // black, cursor at the top left, empty keyboard, clock at 0.
 void machine_power_on(MachineState* st);

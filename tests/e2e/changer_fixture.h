@@ -84,20 +84,6 @@ struct Art {
   std::vector<std::string> attr;
 };
 
-inline std::u32string to_u32(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = (unsigned char)s[i];
-    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t u = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
-    out += u;
-    i += len;
-  }
-  return out;
-}
-
-
 inline int legend(char c, int background) {
   switch (c) {
     case '.': return 0x07;
@@ -118,7 +104,7 @@ inline int legend(char c, int background) {
 // The same art with `text` (and its attribute) put at (col, row): for the
 // echo states of an entry field.
 inline Art with_cells(Art art, int col, int row, const std::u32string& text, char attr) {
-  std::u32string line = to_u32(art.text[row - 1]);
+  std::u32string line = pc::utf32_of(art.text[row - 1]);
   line.resize(80, U' ');
   for (size_t i = 0; i < text.size(); ++i) {
     line[col - 1 + i] = text[i];
@@ -141,7 +127,7 @@ inline void expect_screen(const testpc::Screen& s, const Art& art, int cursor_co
   ASSERT_EQ(art.attr.size(), 25u);
   ASSERT_EQ(s.text.size(), 25u);
   for (int r = 1; r <= 25; ++r) {
-    std::u32string want = to_u32(art.text[r - 1]);
+    std::u32string want = pc::utf32_of(art.text[r - 1]);
     ASSERT_LE(want.size(), 80u) << "art row " << r;
     want.resize(80, U' ');
     EXPECT_EQ(s.row(r), pc::utf8_of(want)) << "text of row " << r;

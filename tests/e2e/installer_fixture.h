@@ -154,19 +154,6 @@ enum : uint8_t {
   RED_ON_GREY = 0x74,
 };
 
-inline std::u32string to_u32(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = (unsigned char)s[i];
-    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t u = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
-    out += u;
-    i += len;
-  }
-  return out;
-}
-
 // An expected screen: cells put at screen positions (1-based).
 struct Expected {
   std::vector<std::u32string> text;
@@ -174,7 +161,7 @@ struct Expected {
   explicit Expected(uint8_t a) : text(25, std::u32string(80, U' ')), attr(25, std::vector<uint8_t>(80, a)) {}
   // UTF-8 text from (col, row), left to right, on one row.
   Expected& put(int col, int row, const std::string& utf8, uint8_t a) {
-    std::u32string t = to_u32(utf8);
+    std::u32string t = pc::utf32_of(utf8);
     for (size_t k = 0; k < t.size(); ++k) {
       EXPECT_LE(col + (int)k, 80) << "expected text runs past column 80 on row " << row;
       if (col + (int)k > 80) break;
@@ -245,12 +232,12 @@ inline int srow(int y) { return y + 1; }
 inline void put_table_head(Expected& e, const std::string& row6, uint8_t row6_attr) {
   e.put(scol(2), srow(5), file_line("SOURCE:", "DESTINATION:", "DECRIPTION:"), BLUE_ON_GREY);
   e.put(scol(2), srow(6), row6, row6_attr);
-  e.fill(scol(2) + (int)to_u32(row6).size(), srow(6), scol(78), srow(6), U' ', row6_attr);
+  e.fill(scol(2) + (int)pc::utf32_of(row6).size(), srow(6), scol(78), srow(6), U' ', row6_attr);
 }
 
 // The cells a text would take from (col, row), for a comparison with it.
 inline std::string cells_for(const testpc::Screen& s, int col, int row, const std::string& text) {
-  return s.cells(col, row, (int)to_u32(text).size());
+  return s.cells(col, row, (int)pc::utf32_of(text).size());
 }
 
 // Byte comparisons without dumping binary files into the log.

@@ -99,15 +99,7 @@ void power_on_screen(bool warm) {
 }  // namespace
 
 void cold_start(pc::MachineState* st) {
-  for (int i = 0; i < pc::SCREEN_ROWS * pc::SCREEN_COLS; ++i) {
-    st->video[i * 2] = ' ';
-    st->video[i * 2 + 1] = 0x07;
-  }
-  st->cursor_col = st->cursor_row = 0;
-  st->cursor_start = 6;
-  st->cursor_end = 7;
-  st->cursor_visible = 1;
-  st->video_mode = 3;
+  pc::machine_text_mode(st);
   st->kbd_head = st->kbd_tail = 0;
   st->speaker_hz = 0;
   st->far_blocks_used = 0;
