@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkcontroller: password characters must be printable ASCII\n");
       return 2;
     }
-  std::string body(CONTROLLER_FILE_SIZE - PASSWORD_RECORD_LENGTH, '\0');
+  std::string body(size_t(CONTROLLER_FILE_SIZE) - size_t(PASSWORD_RECORD_LENGTH), '\0');
   // Something recognisable in front of the record, so the file is not just zeros.
   const char* banner = "controller file of the virtual PC's security controller";
   std::memcpy(body.data(), banner, std::strlen(banner));
