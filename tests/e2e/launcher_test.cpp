@@ -258,6 +258,11 @@ TEST(Launcher, RunsAProgramByItsDosPath) {
   EXPECT_EQ(run.status, 0) << run.launcher_stderr;
   EXPECT_EQ(run.stdout_text, "(c:\\tools\\probe.exe)[113]");
 
+  // As at the DOS prompt, a name without an extension finds the .COM or .EXE.
+  testpc::Run bare = m.run("C:\\TOOLS\\PROBE", "q", {"keys", "1"});
+  EXPECT_EQ(bare.status, 0) << bare.launcher_stderr;
+  EXPECT_EQ(bare.stdout_text, "[113]");
+
   testpc::Run missing = m.run("C:\\TOOLS\\NONE.EXE");
   EXPECT_EQ(missing.status, pc::EXIT_LAUNCH_ERROR);
   EXPECT_NE(missing.launcher_stderr.find("C:\\TOOLS\\NONE.EXE"), std::string::npos) << missing.launcher_stderr;

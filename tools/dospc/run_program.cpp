@@ -32,11 +32,19 @@ bool resolve_program(const std::string& program, std::string& host, std::string&
     return true;
   }
   int dos_err = 0;
-  if (!pc::dos_host_path_of(program.c_str(), host, dos_err)) {
-    err = program + ": " + dos_strerror(dos_err);
-    return false;
+  if (pc::dos_host_path_of(program.c_str(), host, dos_err)) return true;
+  // Typed at the launcher as at the DOS prompt: a name without an extension
+  // is a .COM or .EXE program. (Programs starting programs give the name
+  // whole; this is the command line's convenience only.)
+  size_t name_start = program.find_last_of("\\:") == std::string::npos ? 0 : program.find_last_of("\\:") + 1;
+  if (dos_err == DOS_ENOENT && program.find('.', name_start) == std::string::npos) {
+    for (const char* ext : {".COM", ".EXE"}) {
+      int ext_err = 0;
+      if (pc::dos_host_path_of((program + ext).c_str(), host, ext_err)) return true;
+    }
   }
-  return true;
+  err = program + ": " + dos_strerror(dos_err);
+  return false;
 }
 
 namespace {
