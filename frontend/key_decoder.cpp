@@ -42,6 +42,21 @@ uint16_t named_key(int key, int modifier) {
   return uint16_t(scan << 8);
 }
 
+// The final letters that CSI and SS3 sequences share: cursor keys, Home,
+// End and F1-F4. The key word, or -1 for another letter.
+int letter_key(char f, int modifier) {
+  switch (f) {
+    case 'A': return named_key(UP, modifier);
+    case 'B': return named_key(DOWN, modifier);
+    case 'C': return named_key(RIGHT, modifier);
+    case 'D': return named_key(LEFT, modifier);
+    case 'H': return named_key(HOME, modifier);
+    case 'F': return named_key(END, modifier);
+    case 'P': case 'Q': case 'R': case 'S': return named_key(F1 + (f - 'P'), modifier);
+    default: return -1;
+  }
+}
+
 // Outcome of looking at the bytes from one position.
 struct Step {
   enum { KEY, DROP, MORE } kind;
@@ -84,18 +99,9 @@ Step csi(const std::string& b, size_t i) {
       size_t length = k - i + 1;
       if (private_marker) return drop(length);
       int modifier = count >= 1 ? params[1] : 1;
-      switch (c) {
-        case 'A': return key(length, named_key(UP, modifier));
-        case 'B': return key(length, named_key(DOWN, modifier));
-        case 'C': return key(length, named_key(RIGHT, modifier));
-        case 'D': return key(length, named_key(LEFT, modifier));
-        case 'H': return key(length, named_key(HOME, modifier));
-        case 'F': return key(length, named_key(END, modifier));
-        case 'P': case 'Q': case 'R': case 'S': return key(length, named_key(F1 + (c - 'P'), modifier));
-        case 'Z': return key(length, 0x0F00);  // Shift+Tab
-        case '~': break;
-        default: return drop(length);
-      }
+      if (int w = letter_key(char(c), modifier); w >= 0) return key(length, uint16_t(w));
+      if (c == 'Z') return key(length, 0x0F00);  // Shift+Tab
+      if (c != '~') return drop(length);
       switch (params[0]) {
         case 1: case 7: return key(length, named_key(HOME, modifier));
         case 2: return key(length, named_key(INS, modifier));
@@ -122,17 +128,8 @@ Step ss3(const std::string& b, size_t i) {
   if (k >= b.size()) return more();
   size_t length = k - i + 1;
   char f = b[k];
-  switch (f) {
-    case 'A': return key(length, named_key(UP, modifier));
-    case 'B': return key(length, named_key(DOWN, modifier));
-    case 'C': return key(length, named_key(RIGHT, modifier));
-    case 'D': return key(length, named_key(LEFT, modifier));
-    case 'H': return key(length, named_key(HOME, modifier));
-    case 'F': return key(length, named_key(END, modifier));
-    case 'P': case 'Q': case 'R': case 'S': return key(length, named_key(F1 + (f - 'P'), modifier));
-    case 'M': return key(length, 0x1C0D);  // keypad Enter
-    default: break;
-  }
+  if (int w = letter_key(f, modifier); w >= 0) return key(length, uint16_t(w));
+  if (f == 'M') return key(length, 0x1C0D);  // keypad Enter
   // The keypad in application mode: ESC O j .. ESC O y.
   static const char kKeypad[] = "*+,-./0123456789";
   if (f >= 'j' && f <= 'y') {
