@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/guard_word.h"
-#include "platform/machine.h"
+#include "common/guard_word.h"
+#include "platform/machine/machine.h"
 
 extern char** environ;
 

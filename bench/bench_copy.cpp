@@ -12,7 +12,7 @@
 
 #include "bench/bench_machine.h"
 #include "platform/dos_stream.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 using bench::now_s;
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/lpt_sink.h"
-#include "platform/machine.h"
+#include "platform/devices/lpt_sink.h"
+#include "platform/machine/machine.h"
 
 extern char** environ;
 

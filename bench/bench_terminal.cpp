@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "frontend/ansi_renderer.h"
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // kivret4: the password changer. Checks the current password against the
 // password record at the end of the controller file and records a new one,
 // typed twice, in its place.
-#include "changer/password_record.h"
+#include "common/password_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"

@@ -4,7 +4,7 @@
 // final removal failed.
 #include <cstring>
 
-#include "cleaner/guard_word.h"
+#include "common/guard_word.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"

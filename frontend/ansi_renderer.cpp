@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 
 namespace pc {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace pc {
 

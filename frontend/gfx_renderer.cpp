@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ega_palette.h"
+#include "platform/video/ega_palette.h"
 
 namespace pc {
 namespace {

@@ -1,8 +1,8 @@
 // Terminal key sequences to PC keys.
 #include "frontend/key_decoder.h"
 
-#include "platform/cp437.h"
-#include "platform/pc_keys.h"
+#include "platform/video/cp437.h"
+#include "platform/devices/pc_keys.h"
 
 namespace pc {
 namespace {

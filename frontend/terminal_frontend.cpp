@@ -19,7 +19,7 @@
 #include "frontend/key_decoder.h"
 #include "frontend/terminal_restore.h"
 #include "frontend/terminal_session.h"
-#include "platform/kbd_ring.h"
+#include "platform/devices/kbd_ring.h"
 
 namespace pc {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace pc {
 

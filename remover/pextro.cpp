@@ -5,7 +5,7 @@
 // that could not be put in place.
 #include <cstring>
 
-#include "cleaner/guard_word.h"
+#include "common/guard_word.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"

@@ -12,7 +12,7 @@
 
 #include "logon/logon.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/guard_word.h"
+#include "common/guard_word.h"
 #include "tests/support/dospc_run.h"
 
 namespace {

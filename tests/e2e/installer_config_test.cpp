@@ -3,7 +3,7 @@
 // and every step that can fail leaving the start-up file as it was.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/e2e/installer_fixture.h"
 
 namespace installer_test {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/video/cp437.h"
+#include "platform/machine/machine.h"
 #include "tests/e2e/installer_fixture.h"
 
 namespace installer_test {

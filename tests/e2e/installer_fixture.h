@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
 

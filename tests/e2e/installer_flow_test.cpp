@@ -4,7 +4,7 @@
 // and the restart.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/e2e/installer_fixture.h"
 
 namespace installer_test {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kbd_ring.h"
-#include "platform/machine.h"
+#include "platform/devices/kbd_ring.h"
+#include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
 
 namespace {
@@ -108,7 +108,9 @@ void expect_access_screen(const Screen& s, uint8_t start_attr, const std::u32str
         attr = 0x0E;
       }
       ASSERT_EQ(s.attr_at(c, r), attr) << "cell " << c << "," << r;
-      if (ch) ASSERT_EQ(s.text[r - 1][c - 1], ch) << "cell " << c << "," << r;
+      if (ch) {
+        ASSERT_EQ(s.text[r - 1][c - 1], ch) << "cell " << c << "," << r;
+      }
     }
   for (int r = 7; r <= 12; ++r) EXPECT_EQ(s.cells(24, r, 33), kAccessBox[r - 7]) << "row " << r;
   EXPECT_EQ(s.cursor_col, 1);

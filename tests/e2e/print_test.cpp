@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/video/cp437.h"
+#include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "platform/machine_state.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
 

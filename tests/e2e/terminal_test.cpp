@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ega_palette.h"
-#include "platform/machine.h"
+#include "platform/video/ega_palette.h"
+#include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
 #include "tests/support/json.h"
 

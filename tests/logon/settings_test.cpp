@@ -110,7 +110,9 @@ TEST_P(AccessLog, FollowsTheLimit) {
   std::string host = m.host("drives/c/TRELMO4/LOG.DAT");
   if (c.log_size >= 0) write_host(host, std::string(size_t(c.log_size), 'x'));
   else fs::create_directories(m.host("drives/c/TRELMO4"));
-  if (c.read_only) ASSERT_EQ(dos_set_attributes(ACCESS_LOG, DOS_A_RDONLY), 0);
+  if (c.read_only) {
+    ASSERT_EQ(dos_set_attributes(ACCESS_LOG, DOS_A_RDONLY), 0);
+  }
   log_limit = c.limit;
   apply_log_limit();
   EXPECT_EQ(access_log_length, c.measured);

@@ -3,7 +3,7 @@
 // run leaves behind (the trace and the screen dump).
 #include "tests/support/dospc_run.h"
 
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 
 #include <fcntl.h>
 #include <poll.h>

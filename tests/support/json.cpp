@@ -1,7 +1,7 @@
 // Recursive-descent JSON reader for the trace's lines.
 #include "tests/support/json.h"
 
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 
 #include <cmath>
 #include <cstdlib>

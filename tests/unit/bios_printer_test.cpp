@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/kbd_ring.h"
+#include "platform/devices/kbd_ring.h"
 #include "platform/keyboard.h"
-#include "platform/lpt_sink.h"
-#include "platform/trace.h"
+#include "platform/devices/lpt_sink.h"
+#include "platform/recorder/trace.h"
 #include "tests/unit/test_machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/video/cp437.h"
 #include "tests/unit/test_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "tests/unit/dos_host_files.h"
 
 namespace {

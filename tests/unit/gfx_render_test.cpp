@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/gfx_renderer.h"
-#include "platform/ega_palette.h"
+#include "platform/video/ega_palette.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/graphics.h"
-#include "platform/graphics_context.h"
+#include "platform/video/graphics_context.h"
 #include "tests/unit/test_machine.h"
 
 namespace {

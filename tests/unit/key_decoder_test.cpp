@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frontend/key_decoder.h"
-#include "platform/pc_keys.h"
+#include "platform/devices/pc_keys.h"
 
 namespace {
 
@@ -147,8 +147,12 @@ TEST(PcKeys, EachKeyOfTheUsLayoutTypesItsPairAndNoOther) {
     EXPECT_EQ(plain & 0xFF, (unsigned char)p[0]) << p;
     EXPECT_EQ(shifted & 0xFF, (unsigned char)p[1]) << p;
     EXPECT_EQ(plain >> 8, shifted >> 8) << p << ": one key";
-    if (p[0] != p[1]) EXPECT_EQ(++seen[plain >> 8], 1) << p << ": scan code " << (plain >> 8) << " taken twice";
-    if (n < 13) EXPECT_EQ(plain >> 8, kFirstRow[n]) << p << ": the number row";
+    if (p[0] != p[1]) {
+      EXPECT_EQ(++seen[plain >> 8], 1) << p << ": scan code " << (plain >> 8) << " taken twice";
+    }
+    if (n < 13) {
+      EXPECT_EQ(plain >> 8, kFirstRow[n]) << p << ": the number row";
+    }
     ++n;
   }
   EXPECT_EQ(pc::pc_key_of_ascii(' '), 0x3920);

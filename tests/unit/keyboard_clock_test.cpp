@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/kbd_ring.h"
+#include "platform/devices/kbd_ring.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "tests/unit/test_machine.h"

@@ -2,7 +2,7 @@
 // and the fixed pairs that the boot controller and old records rely on.
 #include <gtest/gtest.h>
 
-#include "changer/password_record.h"
+#include "common/password_record.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // machine.ini and --set: defaults, overrides, and errors that name the line or key.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dospc {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace dospc {
 

@@ -11,11 +11,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/restart.h"
-#include "platform/trace.h"
+#include "platform/recorder/trace.h"
 #include "tools/dospc/run_program.h"
 
 namespace dospc {

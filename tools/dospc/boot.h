@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace dospc {
 

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/kbd_ring.h"
-#include "platform/pc_keys.h"
+#include "platform/video/cp437.h"
+#include "platform/devices/kbd_ring.h"
+#include "platform/devices/pc_keys.h"
 
 namespace dospc {
 namespace {

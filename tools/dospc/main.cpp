@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/kbd_ring.h"
-#include "platform/machine.h"
+#include "platform/devices/kbd_ring.h"
+#include "platform/machine/machine.h"
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
-#include "tools/dospc/graphics_dump.h"
-#include "tools/dospc/key_wait_pages.h"
-#include "tools/dospc/screen_dump.h"
+#include "platform/recorder/graphics_dump.h"
+#include "platform/recorder/key_wait_pages.h"
+#include "platform/recorder/screen_dump.h"
 
 namespace fs = std::filesystem;
 

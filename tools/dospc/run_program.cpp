@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/host_exec.h"
-#include "platform/machine.h"
-#include "platform/trace.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host_exec.h"
+#include "platform/machine/machine.h"
+#include "platform/recorder/trace.h"
 
 
 namespace dospc {

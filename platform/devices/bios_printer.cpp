@@ -1,0 +1,208 @@
+// The BIOS printer service: three parallel ports whose status bytes and
+// outputs the machine settings give. Bytes sent go to the port's output and
+// into the trace, and take the port's time per byte on the virtual clock.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/clock.h"
+#include "platform/video/cp437.h"
+#include "platform/devices/kbd_ring.h"
+#include "platform/devices/lpt_sink.h"
+#include "platform/machine/machine.h"
+#include "platform/recorder/trace.h"
+
+namespace pc {
+namespace {
+
+constexpr int kPorts = 3;
+// A run of bytes fills one trace event up to this many bytes.
+constexpr size_t kTraceRunMax = 4096;
+
+struct Port {
+  bool configured = false;
+  int status = 0x90;        // lptN.status
+  long long after_count = -1;  // lptN.status_after: from this many bytes on...
+  int after_status = 0;     // ...the status is this
+  unsigned byte_ms = 0;
+  std::string output;
+  // A device's own status, read when the port is initialised or asked
+  // (asking a USB printer costs a round trip, too much for every byte).
+  int device_status = -1;
+  bool fault_traced = false;
+  LptSink sink;
+};
+
+// The printer event at the end of the trace, which further bytes of the
+// same port extend in place as long as nothing else was written after it.
+struct TraceRun {
+  int port = -1;
+  off_t end = -1;
+  size_t count = 0;
+  // The trace file opened once more without O_APPEND, so that a byte can
+  // be written over the event's closing characters in one call.
+  int rw_fd = -1;
+  int rw_of = -1;  // the trace descriptor rw_fd was opened for
+  ~TraceRun() {
+    if (rw_fd >= 0) ::close(rw_fd);
+  }
+};
+
+// The printer state of the process on its machine.
+struct Printers : ServiceState {
+  Port ports[kPorts];
+  TraceRun run;
+};
+
+// The ports' per-process state (open outputs, buffers, the trace run) lives
+// with the process; when the process detaches its destruction hands on the
+// last bytes and waits for pipe commands.
+Printers& printers(Process& p) {
+  if (!p.printers) p.printers = std::make_unique<Printers>();
+  return static_cast<Printers&>(*p.printers);
+}
+
+std::string key(int port, const char* field) { return "lpt" + std::to_string(port + 1) + "." + field; }
+
+void configure(Port& pt, int port) {
+  pt.status = int(setting_long(key(port, "status"), 0x90)) & 0xFF;
+  const std::string& after = setting(key(port, "status_after"));
+  size_t colon = after.find(':');
+  if (colon != std::string::npos) {
+    pt.after_count = std::strtoll(after.c_str(), nullptr, 0);
+    pt.after_status = int(std::strtol(after.c_str() + colon + 1, nullptr, 0)) & 0xFF;
+  }
+  pt.byte_ms = unsigned(setting_long(key(port, "byte_ms"), 0));
+  pt.output = setting(key(port, "output"));
+  pt.configured = true;
+}
+
+// Opens the output the first time the port is used, and again when
+// initialising a port whose output failed.
+void open_output(Port& pt, int port, bool retry) {
+  if (pt.sink.is_open() && !(retry && pt.sink.fault())) return;
+  pt.sink.open(pt.output, proc().dir, "lpt" + std::to_string(port + 1) + ".log");
+  pt.fault_traced = false;
+}
+
+void trace_fault(Port& pt, int port) {
+  if (!pt.sink.fault() || pt.fault_traced) return;
+  pt.fault_traced = true;
+  TraceEvent("printer_fault")
+      .num("port", port)
+      .str("output", pt.output)
+      .str("error", std::strerror(pt.sink.fault_errno()))
+      .emit();
+}
+
+int status_of(const MachineState* st, const Port& pt, int port) {
+  int s = pt.device_status;
+  if (s < 0) {
+    s = pt.status;
+    if (pt.after_count >= 0 && (long long)st->lpt_bytes[port] >= pt.after_count) s = pt.after_status;
+  }
+  return s | pt.sink.fault();
+}
+
+bool takes_bytes(int status) {
+  return (status & PRN_SELECTED) && !(status & (PRN_PAPER_OUT | PRN_TIMEOUT | PRN_IO_ERROR));
+}
+
+// The text of one byte as the trace shows DOS bytes, without the quotes.
+std::string trace_text(uint8_t byte) {
+  std::string quoted = json_quote(byte < 0x20 ? std::string(1, char(byte)) : std::string(cp437_to_utf8(byte)));
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// Every byte is in the trace at once and in order with the other events:
+// while the trace ends with this port's printer event, the byte goes into
+// that event (its line ends in "\"}\n"); otherwise a new event starts.
+void trace_byte(Printers& pr, int fd, int port, uint8_t byte) {
+  TraceRun& run = pr.run;
+  if (run.rw_of != fd) {
+    if (run.rw_fd >= 0) ::close(run.rw_fd);
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    run.rw_fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+    run.rw_of = fd;
+    run.port = -1;
+  }
+  if (run.rw_fd >= 0 && run.port == port && run.count < kTraceRunMax && lseek(fd, 0, SEEK_END) == run.end) {
+    std::string tail = trace_text(byte) + "\"}\n";
+    if (pwrite(run.rw_fd, tail.data(), tail.size(), run.end - 3) == ssize_t(tail.size())) {
+      run.end += off_t(tail.size()) - 3;
+      ++run.count;
+      return;
+    }
+  }
+  TraceEvent("printer").num("port", port).dos_text("bytes", std::string(1, char(byte))).emit();
+  run.port = port;
+  run.end = lseek(fd, 0, SEEK_END);
+  run.count = 1;
+}
+
+// Runs for every byte a program prints: the process is looked up once by
+// the caller and the status worked out from what is at hand.
+int send_byte(Process& p, Printers& pr, Port& pt, int port, uint8_t byte) {
+  MachineState* st = p.st;
+  int s = status_of(st, pt, port);
+  if (!takes_bytes(s)) {
+    s |= PRN_TIMEOUT;  // the BIOS gave up waiting for the printer
+  } else if (!pt.sink.put(byte)) {
+    trace_fault(pt, port);
+    s = status_of(st, pt, port) | PRN_TIMEOUT;
+  } else {
+    ++st->lpt_bytes[port];
+    if (p.trace_fd >= 0) trace_byte(pr, p.trace_fd, port, byte);
+    if (pt.after_count >= 0) s = status_of(st, pt, port);
+  }
+  if (pt.byte_ms && st->clock_virtual) {
+    st->time_ms += pt.byte_ms;
+    script_release_due(st);
+  }
+  return s;
+}
+
+}  // namespace
+
+void printer_ports_close() {
+  if (proc_attached()) proc().printers.reset();
+}
+
+}  // namespace pc
+
+int bios_printer(int function, int port, int byte) {
+  using namespace pc;
+  if (port < 0 || port >= kPorts) return 0;
+  Process& p = proc();
+  Printers& pr = printers(p);
+  Port& pt = pr.ports[port];
+  if (!pt.configured) configure(pt, port);
+  int status;
+  switch (function) {
+    case BIOS_PRN_SEND:
+      if (!pt.sink.is_open()) open_output(pt, port, false);
+      status = send_byte(p, pr, pt, port, uint8_t(byte));
+      break;
+    case BIOS_PRN_INIT:
+    case BIOS_PRN_STATUS:
+      open_output(pt, port, function == BIOS_PRN_INIT);
+      pt.sink.flush();
+      trace_fault(pt, port);
+      pt.device_status = pt.sink.device_status();
+      status = status_of(p.st, pt, port);
+      TraceEvent(function == BIOS_PRN_INIT ? "printer_init" : "printer_status")
+          .num("port", port)
+          .num("status", status)
+          .emit();
+      break;
+    default:
+      status = status_of(p.st, pt, port);
+  }
+  p.st->lpt_status[port] = uint8_t(status);
+  return status;
+}

@@ -1,0 +1,93 @@
+// Key reads from the BIOS ring. With a key script the ring is fed from the
+// script; with a frontend from the person at the terminal. A wait for a key
+// that can never come ends the run as stalled instead of hanging.
+#include "platform/keyboard.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/devices/kbd_ring.h"
+#include "platform/machine/machine.h"
+#include "platform/recorder/trace.h"
+
+using namespace pc;
+
+namespace {
+
+constexpr uint8_t TEXT_MODE = 3;
+
+// In graphics mode the screen a person sees at a key wait is a graphics
+// page: the four pages are kept beside the screen dump, as the visual page
+// number and then the pixels, for the launcher to write out as PNG.
+std::string keep_pages(MachineState* st) {
+  if (!st->snapshot_prefix[0] || st->video_mode == TEXT_MODE) return "";
+  std::string path = std::string(st->snapshot_prefix) + ".wait" + std::to_string(st->snapshot_count) + ".pages";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return "";
+  uint8_t visual = uint8_t(st->gfx_visual_page);
+  bool ok = std::fwrite(&visual, 1, 1, f) == 1 && std::fwrite(st->gfx_pages, sizeof st->gfx_pages, 1, f) == 1;
+  if (std::fclose(f) != 0 || !ok) return "";
+  return std::string(st->snapshot_prefix) + ".wait" + std::to_string(st->snapshot_count++);
+}
+
+uint16_t wait_for_word() {
+  Process& p = proc();
+  MachineState* st = p.st;
+  bool traced = false;
+  for (;;) {
+    clk_now_ms();
+    script_release_due(st);
+    uint16_t word;
+    if (kbd_ring_pop(st, &word)) return word;
+    if (!traced) {
+      std::string pages = keep_pages(st);
+      TraceEvent ev("key_wait");
+      ev.raw("screen", screen_json());
+      if (!pages.empty()) ev.str("pages", pages);
+      ev.emit();
+      traced = true;
+    }
+    if (p.frontend) p.frontend->flush(Frontend::KEY_WAIT);
+    if (script_release_for_wait(st)) continue;
+    if (p.frontend && p.frontend->pump_keys(100)) continue;
+    TraceEvent("stalled").emit();
+    machine_exit(EXIT_STALLED);
+  }
+}
+
+int deliver(int code) {
+  TraceEvent("key").num("code", code).emit();
+  return code;
+}
+
+}  // namespace
+
+int kbd_get_key(void) {
+  Process& p = proc();
+  if (p.kbd_pending >= 0) {
+    int scan = p.kbd_pending;
+    p.kbd_pending = -1;
+    return deliver(scan);
+  }
+  uint16_t word = wait_for_word();
+  int ch = word & 0xFF;
+  if (ch == 0) p.kbd_pending = word >> 8;  // extended key: the scan code comes next
+  return deliver(ch);
+}
+
+int kbd_get_key_echo(void) {
+  int ch = kbd_get_key();
+  con_put_char(ch);
+  return ch;
+}
+
+int kbd_key_waiting(void) {
+  Process& p = proc();
+  if (p.kbd_pending >= 0) return 1;
+  if (p.frontend) p.frontend->pump_keys(0);
+  clk_now_ms();
+  script_release_due(p.st);
+  return kbd_ring_empty(p.st) ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// The BIOS reset flag and the jump to the reset entry on the virtual PC.
+#include "platform/restart.h"
+
+#include "platform/machine/machine.h"
+#include "platform/recorder/trace.h"
+
+using namespace pc;
+
+void bios_set_reset_flag(unsigned value) { proc().st->reset_flag = uint16_t(value); }
+
+unsigned bios_reset_flag(void) { return proc().st->reset_flag; }
+
+void bios_jump_reset_entry(void) {
+  const char* kind = proc().st->reset_flag == BIOS_RESET_WARM ? "warm" : "cold";
+  if (setting("bios.restart") == "return") {
+    TraceEvent("restart_returned").str("kind", kind).emit();
+    return;
+  }
+  TraceEvent("restart").str("kind", kind).emit();
+  // The reset takes the processor away from the program: nothing of it runs
+  // after this point. The launcher sees the restart status and may boot.
+  machine_exit(EXIT_RESTARTED);
+}

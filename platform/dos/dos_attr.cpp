@@ -1,0 +1,84 @@
+// DOS attributes: stored in a host extended attribute, read and changed by
+// dos_get_attributes / dos_set_attributes, enforced by the file services.
+#include "platform/dos_attr.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/dos_context.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/dos/dos_path.h"
+
+namespace pc {
+namespace {
+
+constexpr const char* kXattr = "user.dos.attrib";
+// What a program may change: read-only, hidden, system, archive.
+constexpr int kSettable = DOS_A_RDONLY | DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_ARCH;
+
+}  // namespace
+
+int attr_of_entry(const std::string& entry, int& dos_err) {
+  struct stat sb;
+  if (::lstat(entry.c_str(), &sb) != 0) {
+    dos_err = dos_error_from_host(errno);
+    return -1;
+  }
+  bool dir = S_ISDIR(sb.st_mode);
+  char buf[16];
+  ssize_t n = ::lgetxattr(entry.c_str(), kXattr, buf, sizeof buf - 1);
+  int a = dir ? DOS_A_DIREC : DOS_A_ARCH;
+  if (n > 0) {
+    buf[n] = 0;
+    char* end;
+    long v = std::strtol(buf, &end, 0);
+    if (end != buf && v >= 0 && v <= 0xFF) a = (int)v & kSettable;
+    if (dir) a |= DOS_A_DIREC;
+  }
+  return a;
+}
+
+bool attr_store(const std::string& entry, int attributes, int& dos_err) {
+  char buf[8];
+  int n = std::snprintf(buf, sizeof buf, "0x%02x", attributes & kSettable);
+  if (::lsetxattr(entry.c_str(), kXattr, buf, (size_t)n, 0) != 0) {
+    dos_err = dos_error_from_host(errno);
+    return false;
+  }
+  return true;
+}
+
+void attr_reset(const std::string& entry) { ::lremovexattr(entry.c_str(), kXattr); }
+
+}  // namespace pc
+
+using namespace pc;
+
+int dos_get_attributes(const char* path) {
+  int err;
+  if (fault_injected(FAULT_ATTRIB, &err)) return dos_fail(err);
+  DosResolved r;
+  if (!dos_resolve(path, r, err)) return dos_fail(err);
+  if (!r.exists) return dos_fail(DOS_ENOENT);
+  int a = attr_of_entry(r.entry, err);
+  return a < 0 ? dos_fail(err) : a;
+}
+
+int dos_set_attributes(const char* path, int attributes) {
+  int err;
+  if (fault_injected(FAULT_ATTRIB, &err)) return dos_fail(err);
+  DosResolved r;
+  if (!dos_resolve(path, r, err)) return dos_fail(err);
+  if (!r.exists) return dos_fail(DOS_ENOENT);
+  if (r.is_root) return dos_fail(DOS_EACCES);
+  // As INT 21h 4301h: asking for the directory or volume bit (or bits
+  // above) is refused; a directory stays a directory, a file a file.
+  if (attributes & ~kSettable) return dos_fail(DOS_EACCES);
+  if (r.is_link && r.is_dir) return dos_fail(DOS_EACCES);
+  return attr_store(r.entry, attributes, err) ? 0 : dos_fail(err);
+}

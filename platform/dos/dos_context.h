@@ -1,0 +1,63 @@
+// The DOS layer's per-process state: the handle table, the open streams and
+// the last error. It lives in pc::proc().dos, made on first use and freed
+// when the process detaches from its machine.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/dos_stream.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+// DOS gives a process 20 handles; 0-4 are stdin, stdout, stderr, stdaux
+// and stdprn, so files get 5-19.
+constexpr int DOS_HANDLES = 20;
+constexpr int DOS_FIRST_FILE_HANDLE = 5;
+// The C library's stream table: 20 streams, the same five standard ones
+// included.
+constexpr int DOS_STREAMS = 20;
+constexpr int DOS_STD_STREAMS = 5;
+
+struct DosHandle {
+  int fd = -1;         // host descriptor; -1 = free slot
+  int access = 0;      // DOS_O_RDONLY / WRONLY / RDWR
+};
+
+struct StreamImpl;  // dos_stream.cpp
+
+struct DosContext {
+  int err = 0;  // dos_errno()
+  std::array<DosHandle, DOS_HANDLES> handles;
+  // User streams (slots DOS_STD_STREAMS..DOS_STREAMS-1 are used; the
+  // first five are the standard streams, kept apart below).
+  std::array<DosStream*, DOS_STREAMS> streams{};
+  DosStream* std_out = nullptr;
+  DosStream* std_err = nullptr;
+  // Host files that redirected standard output and error append to.
+  int redirect_fd[2] = {-1, -1};
+  // Each drive root's real host path, found once: every path lookup needs it.
+  std::array<std::string, DOS_DRIVES> real_roots;
+};
+
+// The context of the attached process, made on first use.
+DosContext& dos_ctx();
+
+// Sets dos_errno() and returns -1, for the common failure return.
+inline int dos_fail(int err) {
+  dos_ctx().err = err;
+  return -1;
+}
+
+// Writes to the console device behind handle 1 (stdout) or 2 (stderr), or
+// to the host file it is redirected to; traces the bytes as written. With
+// `text`, LF goes out as CR LF. False with dos_errno() set on failure.
+bool dos_std_write(int handle, const char* bytes, size_t count, bool text);
+
+// Streams' part of tearing the context down (dos_stream.cpp): flushes and
+// frees every stream.
+void dos_streams_free(DosContext& ctx);
+
+}  // namespace pc

@@ -1,0 +1,291 @@
+// Find first / find next. A search lists its directory once, when it
+// starts; the caller's find record holds the search's number and how far it
+// has come, so searches nest and a copied record goes on by itself. Each
+// entry is looked at again when its turn comes: one deleted since the start
+// is passed over, and its attributes are those of that moment.
+//
+// Order: "." and "..", then the entries sorted by their DOS names (a host
+// directory keeps no order DOS would show).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos_attr.h"
+#include "platform/dos/dos_context.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/machine/machine.h"
+
+using namespace pc;
+
+namespace {
+
+// The record's 21 bytes of search state.
+struct SearchState {
+  char magic[4];       // "FND1"
+  uint32_t id;         // the search in the table
+  uint32_t next;       // index of the next entry to look at
+  uint8_t attrib;      // the search attribute
+  uint8_t unused[3];
+};
+static_assert(sizeof(SearchState) <= sizeof(DosFindRecord::reserved));
+constexpr char kMagic[4] = {'F', 'N', 'D', '1'};
+
+struct Entry {
+  std::string dos;   // "NAME.EXT" in upper case, "." or ".."
+  std::string host;  // host path of the entry
+};
+
+struct Search {
+  std::string root;            // the drive's root on the host
+  std::vector<Entry> entries;
+};
+
+// Searches alive in this process. DOS has no call that ends a search, so a
+// search is dropped when it reaches its end, and the oldest ones are
+// dropped when too many were left unfinished; a record of a dropped search
+// finds no more files.
+constexpr size_t kMaxSearches = 128;
+
+struct SearchTable : ServiceState {
+  uint32_t next_id = 1;
+  std::list<uint32_t> lru;  // most recently used first
+  std::unordered_map<uint32_t, std::pair<Search, std::list<uint32_t>::iterator>> live;
+
+  Search* find(uint32_t id) {
+    auto it = live.find(id);
+    if (it == live.end()) return nullptr;
+    lru.splice(lru.begin(), lru, it->second.second);
+    return &it->second.first;
+  }
+  uint32_t add(Search s) {
+    if (live.size() >= kMaxSearches) {
+      live.erase(lru.back());
+      lru.pop_back();
+    }
+    uint32_t id = next_id++;
+    if (next_id == 0) next_id = 1;
+    lru.push_front(id);
+    live.emplace(id, std::make_pair(std::move(s), lru.begin()));
+    return id;
+  }
+  void drop(uint32_t id) {
+    auto it = live.find(id);
+    if (it == live.end()) return;
+    lru.erase(it->second.second);
+    live.erase(it);
+  }
+};
+
+// The searches of the attached process.
+SearchTable& searches() {
+  Process& p = proc();
+  if (!p.searches) p.searches = std::make_unique<SearchTable>();
+  return static_cast<SearchTable&>(*p.searches);
+}
+
+// ---- Name patterns --------------------------------------------------------
+
+// An 8.3 name as DOS compares it: 8 name and 3 extension characters, blank
+// padded, upper case.
+using Fcb = std::string;
+
+Fcb fcb_of_name(std::string_view n) {
+  Fcb f(11, ' ');
+  if (n == "." || n == "..") {
+    f.replace(0, n.size(), n);
+    return f;
+  }
+  size_t dot = n.find('.');
+  std::string_view base = n.substr(0, dot), ext;
+  if (dot != std::string_view::npos) ext = n.substr(dot + 1);
+  for (size_t i = 0; i < base.size() && i < 8; i++) f[i] = dos_upper(base[i]);
+  for (size_t i = 0; i < ext.size() && i < 3; i++) f[8 + i] = dos_upper(ext[i]);
+  return f;
+}
+
+// A pattern part: '*' fills the rest of the field with '?'.
+void fill_pattern(std::string_view part, Fcb& f, size_t at, size_t width) {
+  for (size_t i = 0, o = 0; i < part.size() && o < width; i++) {
+    if (part[i] == '*') {
+      while (o < width) f[at + o++] = '?';
+    } else {
+      f[at + o++] = dos_upper(part[i]);
+    }
+  }
+}
+
+Fcb fcb_of_pattern(std::string_view p) {
+  if (p == "." || p == "..") return fcb_of_name(p);
+  Fcb f(11, ' ');
+  size_t dot = p.find('.');
+  fill_pattern(p.substr(0, dot), f, 0, 8);
+  if (dot != std::string_view::npos) fill_pattern(p.substr(dot + 1), f, 8, 3);
+  return f;
+}
+
+bool fcb_match(const Fcb& pattern, const Fcb& name) {
+  for (size_t i = 0; i < 11; i++)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+// ---- Listing --------------------------------------------------------------
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = dos_upper(c);
+  return r;
+}
+
+// Lists `dir` (host) for the entries that match `pattern`. Host names that
+// are no DOS names stay invisible; of several that fold to one DOS name
+// the one that sorts first byte-wise is seen, as lookups see it.
+bool list_directory(const std::string& dir, bool with_dots, const Fcb& pattern,
+                    std::vector<Entry>& out) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  std::vector<std::pair<std::string, std::string>> found;  // DOS name, host name
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == ".." || !dos_name_valid(n)) continue;
+    std::string dos = upper(n);
+    if (fcb_match(pattern, fcb_of_name(dos))) found.emplace_back(std::move(dos), std::string(n));
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  if (with_dots) {
+    std::string parent = dir.substr(0, dir.rfind('/'));
+    if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", dir});
+    if (fcb_match(pattern, fcb_of_name(".."))) out.push_back({"..", parent});
+  }
+  for (size_t i = 0; i < found.size(); i++) {
+    if (i > 0 && found[i].first == found[i - 1].first) continue;
+    out.push_back({found[i].first, dir + "/" + found[i].second});
+  }
+  return true;
+}
+
+std::string real_path(const std::string& p) {
+  char buf[PATH_MAX];
+  return ::realpath(p.c_str(), buf) ? buf : "";
+}
+
+bool inside(const std::string& real, const std::string& root) {
+  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                          real[root.size()] == '/');
+}
+
+void dos_time_of(time_t t, uint16_t& time, uint16_t& date) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) {  // DOS dates start in 1980
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  int year = std::min(tm.tm_year - 80, 127);
+  date = (uint16_t)((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time = (uint16_t)((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+// Fills `rec` from entry `e` when it still exists and the search attribute
+// lets it through.
+bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindRecord* rec) {
+  struct stat sb;
+  if (::lstat(e.host.c_str(), &sb) != 0) return false;  // deleted since the search began
+  int attrib = DOS_A_DIREC;
+  if (e.dos != "." && e.dos != "..") {
+    int err;
+    attrib = attr_of_entry(e.host, err);
+    if (attrib < 0) return false;
+  }
+  // Hidden, system and directory entries only when asked for; a volume
+  // label never.
+  if (attrib & DOS_A_LABEL) return false;
+  if (attrib & (DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_DIREC) & ~search_attrib) return false;
+  // A link is listed as the plain file it is; its size and time are its
+  // target's when that is a file inside the drive.
+  if (S_ISLNK(sb.st_mode)) {
+    std::string real = real_path(e.host);
+    struct stat tb;
+    if (!real.empty() && inside(real, s.root) && ::stat(real.c_str(), &tb) == 0 && S_ISREG(tb.st_mode))
+      sb = tb;
+  }
+  rec->attrib = (uint8_t)attrib;
+  dos_time_of(sb.st_mtime, rec->time, rec->date);
+  rec->size = S_ISREG(sb.st_mode) ? (uint32_t)std::min<off_t>(sb.st_size, 0xFFFFFFFF) : 0;
+  std::memset(rec->name, 0, sizeof rec->name);
+  std::memcpy(rec->name, e.dos.data(), std::min(e.dos.size(), sizeof rec->name - 1));
+  return true;
+}
+
+// Goes on with the search in `rec` from its next entry. At the end the
+// search is dropped and `end_error` reported.
+int advance(DosFindRecord* rec, int end_error) {
+  SearchState st;
+  std::memcpy(&st, rec->reserved, sizeof st);
+  SearchTable& table = searches();
+  Search* s = std::memcmp(st.magic, kMagic, sizeof kMagic) == 0 ? table.find(st.id) : nullptr;
+  if (!s) return dos_fail(end_error);
+  while (st.next < s->entries.size()) {
+    const Entry& e = s->entries[st.next++];
+    if (fill_record(*s, e, st.attrib, rec)) {
+      std::memcpy(rec->reserved, &st, sizeof st);
+      return 0;
+    }
+  }
+  table.drop(st.id);
+  std::memcpy(rec->reserved, &st, sizeof st);
+  return dos_fail(end_error);
+}
+
+}  // namespace
+
+int dos_find_first(const char* pattern, int attrib, DosFindRecord* rec) {
+  int err;
+  if (fault_injected(FAULT_FIND, &err)) return dos_fail(err);
+  std::string_view p = pattern ? pattern : "";
+  size_t cut = p.find_last_of("\\/");
+  if (cut == std::string_view::npos) cut = (p.size() >= 2 && p[1] == ':') ? 1 : std::string_view::npos;
+  std::string dir_spec = std::string(cut == std::string_view::npos ? "" : p.substr(0, cut + 1)) + ".";
+  std::string_view name = cut == std::string_view::npos ? p : p.substr(cut + 1);
+  if (name.empty()) return dos_fail(DOS_ENOENT);
+
+  DosResolved r;
+  if (!dos_resolve(dir_spec.c_str(), r, err)) return dos_fail(err);
+  if (!r.exists || !r.is_dir || r.target.empty()) return dos_fail(DOS_ENOPATH);
+  const std::string& dir = r.target;
+
+  Search s;
+  s.root = r.root;
+  if (!list_directory(dir, real_path(dir) != r.root, fcb_of_pattern(name), s.entries))
+    return dos_fail(DOS_ENOPATH);
+
+  SearchState st{};
+  std::memcpy(st.magic, kMagic, sizeof kMagic);
+  st.id = searches().add(std::move(s));
+  st.next = 0;
+  st.attrib = (uint8_t)attrib;
+  std::memset(rec, 0, sizeof *rec);
+  std::memcpy(rec->reserved, &st, sizeof st);
+  return advance(rec, DOS_ENOENT);
+}
+
+int dos_find_next(DosFindRecord* rec) {
+  int err;
+  if (fault_injected(FAULT_FIND, &err)) return dos_fail(err);
+  return advance(rec, DOS_ENMFILE);
+}

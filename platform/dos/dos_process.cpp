@@ -1,0 +1,143 @@
+// Starting programs on the machine. The host file behind the DOS name is
+// executed directly; the machine travels in DOSPC_MACHINE and the shared
+// state file, so the child sees what the parent left and the parent sees
+// what the child drew.
+#include "platform/dos_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos_stream.h"
+#include "platform/dos/host_exec.h"
+#include "platform/devices/lpt_sink.h"
+#include "platform/machine/machine.h"
+#include "platform/recorder/trace.h"
+
+using namespace pc;
+
+namespace {
+
+std::string args_json(char* const argv[]) {
+  std::string out = "[";
+  for (int i = 1; argv && argv[i]; ++i) out += (i > 1 ? "," : "") + json_quote(argv[i]);
+  return out + "]";
+}
+
+int map_exec_errno(int e) {
+  switch (e) {
+    case ENOENT: return DOS_ENOENT;
+    case ENOTDIR: return DOS_ENOPATH;
+    case E2BIG: return DOS_E2BIG;
+    case ENOMEM: return DOS_ENOMEM;
+    default: return DOS_ENOEXEC;
+  }
+}
+
+std::vector<char*> host_argv(const char* program, char* const argv[]) {
+  std::vector<char*> v;
+  v.push_back(const_cast<char*>(argv && argv[0] ? argv[0] : program));
+  for (int i = 1; argv && argv[i]; ++i) v.push_back(argv[i]);
+  v.push_back(nullptr);
+  return v;
+}
+
+// What this process has buffered goes out before another program runs, so
+// that output the child adds lands after it.
+void flush_standard_streams() {
+  dos_fflush(dos_stdout());
+  dos_fflush(dos_stderr());
+  printer_ports_close();
+}
+
+}  // namespace
+
+int dos_spawn_wait(const char* program, char* const argv[]) {
+  Process& p = proc();
+  std::string host;
+  int err = 0;
+  TraceEvent("spawn").str("program", program).raw("args", args_json(argv)).emit();
+  if (!dos_host_path_of(program, host, err)) {
+    TraceEvent("spawn_failed").str("program", program).num("error", err).emit();
+    dos_set_errno(err);
+    return -1;
+  }
+  flush_standard_streams();
+  if (p.frontend) p.frontend->flush(Frontend::START);
+
+  // The exec error, if any, comes back through a pipe closed on exec.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    TraceEvent("spawn_failed").str("program", program).num("error", DOS_ENOMEM).emit();
+    dos_set_errno(DOS_ENOMEM);
+    return -1;
+  }
+  std::vector<char*> args = host_argv(program, argv);
+  pid_t pid = fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    TraceEvent("spawn_failed").str("program", program).num("error", DOS_ENOMEM).emit();
+    dos_set_errno(DOS_ENOMEM);
+    return -1;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
+    host_exec(host, args.data());
+    int e = errno;
+    (void)!::write(fds[1], &e, sizeof e);
+    _exit(127);
+  }
+  ::close(fds[1]);
+  int exec_errno = 0;
+  ssize_t got = ::read(fds[0], &exec_errno, sizeof exec_errno);
+  ::close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == (ssize_t)sizeof exec_errno) {
+    err = map_exec_errno(exec_errno);
+    TraceEvent("spawn_failed").str("program", program).num("error", err).emit();
+    dos_set_errno(err);
+    return -1;
+  }
+  // The child may have moved the cursor and changed the screen; the C
+  // library's window and colours of this process stay as they were.
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) TraceEvent("crash").str("program", program).num("signal", WTERMSIG(status)).emit();
+  TraceEvent("spawn_end").str("program", program).num("code", code).emit();
+  if (p.frontend) p.frontend->flush(Frontend::START);
+  return code;
+}
+
+int dos_exec(const char* program, char* const argv[]) {
+  Process& p = proc();
+  std::string host;
+  int err = 0;
+  if (!dos_host_path_of(program, host, err)) {
+    TraceEvent("exec_failed").str("program", program).raw("args", args_json(argv)).num("error", err).emit();
+    dos_set_errno(err);
+    return -1;
+  }
+  // Open files stay open should the start fail; their buffers go out first.
+  dos_flushall();
+  flush_standard_streams();
+  TraceEvent("exec").str("program", program).raw("args", args_json(argv)).emit();
+  if (p.frontend) p.frontend->flush(Frontend::END);
+  std::vector<char*> args = host_argv(program, argv);
+  setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
+  host_exec(host, args.data());
+  err = map_exec_errno(errno);
+  TraceEvent("exec_failed").str("program", program).num("error", err).emit();
+  dos_set_errno(err);
+  return -1;
+}

@@ -1,0 +1,41 @@
+#include "platform/dos/host_exec.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace pc {
+
+void host_exec(const std::string& host, char* const argv[]) {
+  execv(host.c_str(), argv);
+  if (errno != EACCES) return;
+  int in = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return;
+  int mem = memfd_create("dos-program", MFD_CLOEXEC);
+  if (mem < 0) {
+    ::close(in);
+    return;
+  }
+  char buf[1 << 16];
+  ssize_t n;
+  while ((n = ::read(in, buf, sizeof buf)) > 0) {
+    if (::write(mem, buf, size_t(n)) != n) break;
+  }
+  int saved = errno;
+  ::close(in);
+  if (n != 0) {
+    ::close(mem);
+    errno = saved ? saved : EIO;
+    return;
+  }
+  fexecve(mem, argv, environ);
+  saved = errno;
+  ::close(mem);
+  errno = saved;
+}
+
+}  // namespace pc

@@ -1,0 +1,149 @@
+// The machine as one process sees it: the machine directory, its settings,
+// the mapped state file, and the per-process state of the services (the
+// C library's view: text window, colours, open files). This is the only
+// global state of the platform; every service reaches it through proc().
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine_state.h"
+
+namespace pc {
+
+// ---- Settings -------------------------------------------------------------
+
+// "section.key" (lower case) -> value, after defaults, machine.ini and --set.
+using SettingMap = std::map<std::string, std::string>;
+
+struct SettingInfo {
+  const char* key;      // "dos.version"
+  const char* def;      // default value
+  const char* doc;      // one line for machine.ini and docs/machine.md
+};
+
+// Every known key, in the order machine.ini documents them.
+const std::vector<SettingInfo>& setting_catalogue();
+
+// Parses machine.ini text into `out` (which holds the defaults already).
+// On a malformed line or an unknown key returns false and says in `err`
+// which line ("machine.ini:7: ...").
+bool settings_parse_ini(const std::string& text, const std::string& name,
+                        SettingMap& out, std::string& err);
+// Applies one "SECTION.KEY=VALUE"; false with `err` naming the key when the
+// key is unknown or the value invalid.
+bool settings_apply(const std::string& assignment, SettingMap& out, std::string& err);
+// Checks one value for its key; false with a reason in `err`.
+bool settings_check(const std::string& key, const std::string& value, std::string& err);
+SettingMap settings_defaults();
+std::string settings_to_ini(const SettingMap& s);
+// The text of a fresh machine.ini: every key with its default and its doc line.
+std::string settings_default_ini();
+
+// ---- Machine directory ----------------------------------------------------
+
+// Makes DIR a machine when it is not one yet: machine.ini with every key at
+// its default, drives/c/, and a powered-on state file. False with `err`.
+bool machine_create(const std::string& dir, std::string& err);
+// Reads DIR/machine.ini over the defaults and applies the overrides.
+bool machine_load_settings(const std::string& dir, const std::vector<std::string>& overrides,
+                           SettingMap& out, std::string& err);
+// Maps DIR/machine.state (created at power-on state when absent).
+MachineState* machine_map_state(const std::string& dir, std::string& err);
+void machine_unmap_state(MachineState* st);
+// What the BIOS does when it sets the colour text mode: a blank screen in
+// light grey on black, the cursor home in its normal shape, mode 3.
+void machine_text_mode(MachineState* st);
+// Puts the hardware into its power-on state: blank screen in light grey on
+// black, cursor at the top left, empty keyboard, clock at 0.
+void machine_power_on(MachineState* st);
+// Prepares a run on an attached state: writes the resolved settings into
+// the state, sets the current drive and directory from dos.cwd, the clock
+// mode and the headless flag.
+bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMap& s,
+                       bool headless, std::string& err);
+
+// The default machine used when a program binary runs without the launcher.
+std::string machine_default_dir();
+
+// ---- The process's view ---------------------------------------------------
+
+// Fault injector kinds: every host file operation of the DOS layer counts
+// under one of these, and faults.op selects which kind fails.
+enum FaultKind {
+  FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_SEEK, FAULT_SIZE, FAULT_CLOSE,
+  FAULT_DELETE, FAULT_RENAME, FAULT_MKDIR, FAULT_RMDIR, FAULT_CHDIR,
+  FAULT_FIND, FAULT_ATTRIB, FAULT_EXISTS, FAULT_KIND_COUNT
+};
+static_assert(FAULT_KIND_COUNT <= FAULT_KINDS);
+
+struct DosContext;  // open handles, streams and errno of the DOS layer
+void dos_context_free(DosContext* ctx);
+
+// Things a frontend does for the process: show the machine and feed keys.
+struct Frontend {
+  virtual ~Frontend() = default;
+  enum Reason { START, KEY_WAIT, WAIT, OUTPUT, END };
+  virtual void flush(Reason why) = 0;
+  // Called while the program waits for a key with an empty ring; puts the
+  // keys that arrived into the ring. Returns false when no key can ever
+  // arrive (input closed).
+  virtual bool pump_keys(int timeout_ms) = 0;
+};
+
+// Per-process state of a service that keeps some (graphics, printer ports):
+// made by that service on first use, dropped when the process detaches.
+struct ServiceState {
+  virtual ~ServiceState() = default;
+};
+
+struct ConsoleContext {
+  int win_left = 1, win_top = 1, win_right = 80, win_bottom = 25;  // screen cells
+  uint8_t attr = 0x07;
+};
+
+struct Process {
+  std::string dir;              // machine directory
+  MachineState* st = nullptr;   // the mapped hardware
+  SettingMap settings;          // resolved settings of this run
+  std::string program;          // the running program's name, for the trace
+  int trace_fd = -1;
+  ConsoleContext con;
+  int kbd_pending = -1;         // scan code still to deliver after a 0
+  DosContext* dos = nullptr;    // created by the DOS layer on first use
+  std::unique_ptr<ServiceState> gfx;       // the graphics library's state
+  std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs
+  std::unique_ptr<ServiceState> searches;  // open find first/next searches
+  std::unique_ptr<ServiceState> far_memory;  // far blocks this process holds
+  std::unique_ptr<Frontend> frontend;
+};
+
+// The machine this process is attached to. Calling a service before
+// attaching is a programming error and aborts with a message.
+Process& proc();
+bool proc_attached();
+
+// Attaches to the machine in DIR (already prepared by machine_begin_run).
+bool machine_attach(const std::string& dir, std::string& err);
+void machine_detach();
+
+// A setting of the attached machine ("" when unknown).
+const std::string& setting(const std::string& key);
+long setting_long(const std::string& key, long fallback);
+
+// Counts one host file operation of `kind` and says whether the fault
+// injector makes it fail; then `*dos_error` is the DOS error to report.
+bool fault_injected(FaultKind kind, int* dos_error);
+
+// Documented exit statuses of a run that did not end by itself.
+constexpr int EXIT_STALLED = 124;     // a key was awaited and the script had none left
+constexpr int EXIT_RESTARTED = 125;   // the program restarted the machine
+constexpr int EXIT_LAUNCH_ERROR = 120;  // the machine or the program could not be set up
+
+// Ends the process's run: flushes the DOS streams, traces the exit, flushes
+// the frontend and leaves the process with `code`.
+[[noreturn]] void machine_exit(int code);
+
+}  // namespace pc

@@ -1,0 +1,26 @@
+// The end of a program's run on the machine.
+#include <cstdlib>
+
+#include "platform/dos_stream.h"
+#include "platform/machine/machine.h"
+#include "platform/program.h"
+#include "platform/recorder/trace.h"
+
+namespace pc {
+
+void machine_exit(int code) {
+  code &= 0xFF;
+  if (proc_attached()) {
+    dos_fcloseall();
+    dos_fflush(dos_stdout());
+    dos_fflush(dos_stderr());
+    TraceEvent("exit").num("code", code).emit();
+    if (proc().frontend) proc().frontend->flush(Frontend::END);
+    machine_detach();
+  }
+  std::exit(code);
+}
+
+}  // namespace pc
+
+void dos_exit(int code) { pc::machine_exit(code); }

@@ -1,0 +1,82 @@
+// PNG dumps of the graphics pages, through libpng when the build found it.
+#include "platform/recorder/graphics_dump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/video/ega_palette.h"
+
+#ifdef DOSPC_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace dospc {
+
+bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err) {
+#ifdef DOSPC_HAVE_PNG
+  if (page < 0 || page >= pc::GFX_PAGES) {
+    err = "no graphics page " + std::to_string(page);
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    err = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    err = "libpng failed on " + path;
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, pc::GFX_WIDTH, pc::GFX_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i].red = png_byte(pc::EGA_PALETTE[i] >> 16);
+    colours[i].green = png_byte(pc::EGA_PALETTE[i] >> 8);
+    colours[i].blue = png_byte(pc::EGA_PALETTE[i]);
+  }
+  png_set_PLTE(png, info, colours, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < pc::GFX_HEIGHT; ++y)
+    png_write_row(png, const_cast<png_bytep>(&st->gfx_pages[page][y * pc::GFX_WIDTH]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) {
+    err = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+#else
+  (void)st;
+  (void)page;
+  (void)path;
+  err = "graphics page dumps skipped: dospc was built without libpng";
+  return false;
+#endif
+}
+
+bool write_graphics_dump(const pc::MachineState* st, const std::string& prefix, std::string& err) {
+  bool drawn = false;
+  for (int p = 0; p < pc::GFX_PAGES && !drawn; ++p)
+    for (int i = 0; i < pc::GFX_WIDTH * pc::GFX_HEIGHT; ++i)
+      if (st->gfx_pages[p][i]) {
+        drawn = true;
+        break;
+      }
+  if (!drawn) return true;
+#ifndef DOSPC_HAVE_PNG
+  err = "graphics page dumps skipped: dospc was built without libpng";
+  return true;
+#endif
+  for (int p = 0; p < pc::GFX_PAGES; ++p)
+    if (!write_page_png(st, p, prefix + ".page" + std::to_string(p) + ".png", err)) return false;
+  return true;
+}
+
+}  // namespace dospc
