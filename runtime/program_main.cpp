@@ -8,7 +8,7 @@
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace {
 
@@ -46,12 +46,8 @@ int main(int argc, char** argv) {
     return pc::EXIT_LAUNCH_ERROR;
   }
   // A person at a terminal watches this machine: show it there.
-  pc::proc().frontend = pc::terminal_frontend_open(pc::proc().st);
+  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
   pc::proc().program = base_name(argv[0]);
-  std::string args = "[";
-  for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + pc::json_quote(argv[i]);
-  args += "]";
-  pc::TraceEvent("start").str("program", pc::proc().program).raw("args", args).emit();
-  if (pc::proc().frontend) pc::proc().frontend->flush(pc::Frontend::START);
+  pc::MachineEvent(pc::EV_START).dos_text("program", pc::proc().program).dos_args("args", argv).raise();
   dos_exit(program_main(argc, argv));
 }

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 
@@ -35,8 +35,8 @@ void release_group(MachineState* st, const ScriptGroup& g) {
   for (uint32_t i = 0; i < g.count; ++i) {
     uint16_t word = st->script_keys[g.first + i];
     if (!kbd_ring_push(st, word)) {
-      TraceEvent("key_dropped").num("code", word & 0xFF).num("scan", word >> 8).emit();
-      TraceEvent("beep").emit();
+      MachineEvent(EV_KEY_DROPPED).num("code", word & 0xFF).num("scan", word >> 8).raise();
+      MachineEvent(EV_BEEP).raise();
     }
   }
   st->script_next_group++;

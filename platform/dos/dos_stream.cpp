@@ -23,7 +23,7 @@
 #include "platform/dos/dos_context.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 
@@ -239,7 +239,7 @@ int put_bytes(DOSFILE* f, const char* p, size_t n) {
 // ---- The console device ---------------------------------------------------
 
 bool pc::dos_std_write(int handle, const char* bytes, size_t count, bool text) {
-  TraceEvent(handle == 2 ? "stderr" : "stdout").dos_text("text", std::string_view(bytes, count)).emit();
+  MachineEvent(handle == 2 ? EV_STDERR : EV_STDOUT).dos_text("text", std::string_view(bytes, count)).raise();
   std::string out;
   if (text) {
     out.reserve(count + count / 8);

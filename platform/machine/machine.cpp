@@ -222,7 +222,26 @@ bool machine_attach(const std::string& dir, std::string& err) {
   int cell = (st->cursor_row * SCREEN_COLS + st->cursor_col) % (SCREEN_ROWS * SCREEN_COLS);
   p->con.attr = st->video[cell * 2 + 1] & 0x7F;
   g_proc = p;
+  if (p->trace_fd >= 0) machine_trace_to(p->trace_fd);
   return true;
+}
+
+void machine_trace_to(int fd) {
+  Process& p = proc();
+  if (p.trace_writer) event_unsubscribe(p.trace_writer.get());
+  p.trace_writer.reset();
+  if (p.trace_fd >= 0 && p.trace_fd != fd) ::close(p.trace_fd);
+  p.trace_fd = fd;
+  if (fd < 0) return;
+  p.trace_writer = trace_writer_open(fd);
+  event_subscribe(p.trace_writer.get());
+}
+
+void machine_set_frontend(std::unique_ptr<Frontend> f) {
+  Process& p = proc();
+  if (p.frontend) event_unsubscribe(p.frontend.get());
+  p.frontend = std::move(f);
+  if (p.frontend) event_subscribe(p.frontend.get());
 }
 
 void machine_detach() {
@@ -236,8 +255,8 @@ void machine_detach() {
   p->far_memory.reset();
   if (p->dos) dos_context_free(p->dos);
   p->dos = nullptr;
-  p->frontend.reset();
-  if (p->trace_fd >= 0) ::close(p->trace_fd);
+  machine_set_frontend(nullptr);
+  machine_trace_to(-1);
   machine_unmap_state(p->st);
   g_proc = nullptr;
   delete p;

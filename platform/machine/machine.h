@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/machine_events.h"
 #include "platform/machine/machine_state.h"
 
 namespace pc {
@@ -82,10 +83,11 @@ static_assert(FAULT_KIND_COUNT <= FAULT_KINDS);
 struct DosContext;  // open handles, streams and errno of the DOS layer
 void dos_context_free(DosContext* ctx);
 
-// Things a frontend does for the process: show the machine and feed keys.
-struct Frontend {
-  virtual ~Frontend() = default;
+// Things a frontend does for the process: show the machine (it subscribes
+// to the machine's events) and feed keys.
+struct Frontend : EventSubscriber {
   enum Reason { START, KEY_WAIT, WAIT, OUTPUT, END };
+  // Brings what the person sees up to date with the machine.
   virtual void flush(Reason why) = 0;
   // Called while the program waits for a key with an empty ring; puts the
   // keys that arrived into the ring. Returns false when no key can ever
@@ -118,6 +120,12 @@ struct Process {
   std::unique_ptr<ServiceState> searches;  // open find first/next searches
   std::unique_ptr<ServiceState> far_memory;  // far blocks this process holds
   std::unique_ptr<Frontend> frontend;
+  // The event bus of this process: who is told, and the masks of the
+  // event types somebody wants and somebody reads the fields of.
+  std::vector<EventSubscriber*> subscribers;
+  uint64_t events_wanted = 0;
+  uint64_t event_fields_wanted = 0;
+  std::unique_ptr<EventSubscriber> trace_writer;
 };
 
 // The machine this process is attached to. Calling a service before
@@ -126,8 +134,15 @@ Process& proc();
 bool proc_attached();
 
 // Attaches to the machine in DIR (already prepared by machine_begin_run).
+// The trace writer subscribes when the run has a trace.
 bool machine_attach(const std::string& dir, std::string& err);
 void machine_detach();
+// Makes `fd` (or none: -1) the trace of this process: the trace writer
+// subscribes to the events and writes them there. The process closes the
+// previous trace descriptor.
+void machine_trace_to(int fd);
+// Makes `f` (or none) the process's frontend, subscribed to the events.
+void machine_set_frontend(std::unique_ptr<Frontend> f);
 
 // A setting of the attached machine ("" when unknown).
 const std::string& setting(const std::string& key);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
@@ -18,10 +18,7 @@ namespace {
 
 uint8_t* cell(MachineState* st, int col0, int row0) { return &st->video[(row0 * SCREEN_COLS + col0) * 2]; }
 
-void notify_output() {
-  Process& p = proc();
-  if (p.frontend) p.frontend->flush(Frontend::OUTPUT);
-}
+void notify_output() { MachineEvent(EV_SCREEN).raise(); }
 
 // Scrolls screen cells left..right, top..bottom (0-based, inclusive) up by
 // one row; the new bottom row is blank in `attr`.
@@ -35,7 +32,7 @@ void scroll_up(MachineState* st, int left, int top, int right, int bottom, uint8
   }
 }
 
-void beep() { TraceEvent("beep").emit(); }
+void beep() { MachineEvent(EV_BEEP).raise(); }
 
 // A character that is written as a glyph, not acted upon.
 inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
@@ -180,7 +177,7 @@ void con_set_cursor(int type) {
       st->cursor_start = 6;
       st->cursor_end = 7;
   }
-  TraceEvent("cursor").boolean("visible", st->cursor_visible).emit();
+  MachineEvent(EV_CURSOR).boolean("visible", st->cursor_visible).raise();
   notify_output();
 }
 

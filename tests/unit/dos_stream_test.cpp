@@ -264,15 +264,14 @@ std::string screen_row(int row, int n) {
 
 TEST_F(DosStreamTest, StdoutGoesToTheConsoleWithCrLfAndIsTraced) {
   std::string trace = m.host("trace.jsonl");
-  pc::proc().trace_fd = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pc::machine_trace_to(::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644));
   pc::MachineState* st = m.st();
   st->cursor_col = 0;
   st->cursor_row = 0;
   dos_printf("Hello\n%s", "World");
   dos_fputc('!', dos_stdout());
   dos_fputs("err\n", dos_stderr());
-  ::close(pc::proc().trace_fd);
-  pc::proc().trace_fd = -1;
+  pc::machine_trace_to(-1);
   EXPECT_EQ(screen_row(1, 5), "Hello");
   EXPECT_EQ(screen_row(2, 9), "World!err");  // LF went out as CR LF
   std::string t = get(trace);

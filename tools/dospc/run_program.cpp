@@ -16,7 +16,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_exec.h"
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 
 namespace dospc {
@@ -116,7 +116,7 @@ int run_program(const std::string& host, const std::string& program, const std::
 
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
-    pc::TraceEvent("crash").num("signal", sig).emit();
+    pc::MachineEvent(pc::EV_CRASH).num("signal", sig).raise();
     std::fprintf(stderr, "dospc: %s was killed by signal %d (%s)\n", program.c_str(), sig, strsignal(sig));
     return 128 + sig;
   }
