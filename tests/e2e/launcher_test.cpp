@@ -13,7 +13,6 @@
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace {
 
@@ -367,38 +366,29 @@ TEST(ScreenDump, FileHoldsTextAttributesAndCursor) {
 
 // ---- The harness's trace reader -----------------------------------------
 
-TEST(TraceReader, DecodesStringsAndRejectsBrokenLines) {
-  const std::pair<const char*, const char*> strings[] = {
-      {R"("a\"b\\c\/")", "a\"b\\c/"},
-      {R"("\r\n\t\b\f")", "\r\n\t\b\f"},
-      {R"("\u0001\u00e9\u2591")", "\x01é░"},
-      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-      {"\"☺ raw\"", "☺ raw"},
-  };
-  for (const auto& [text, decoded] : strings) {
-    SCOPED_TRACE(text);
-    testpc::json::Value v;
-    std::string err;
-    ASSERT_TRUE(testpc::json::parse(text, v, err)) << err;
-    EXPECT_EQ(v.kind, testpc::json::Value::STRING);
-    EXPECT_EQ(v.text, decoded);
-  }
-
-  testpc::json::Value v;
-  std::string err;
-  ASSERT_TRUE(testpc::json::parse(R"({"t":-12,"a":[1,2.5e1,true,false,null,{}],"o":{"k":[]}})", v, err)) << err;
-  EXPECT_EQ(v.get("t")->integer, -12);
-  ASSERT_EQ(v.get("a")->items.size(), 6u);
-  EXPECT_EQ(v.get("a")->items[1].number, 25.0);
-  EXPECT_TRUE(v.get("a")->items[2].boolean);
-  EXPECT_EQ(v.get("a")->items[4].kind, testpc::json::Value::NUL);
-  EXPECT_EQ(v.get("o")->get("k")->kind, testpc::json::Value::ARRAY);
-  EXPECT_EQ(v.get("missing"), nullptr);
-
-  for (const char* broken : {"{\"a\":1", "{\"a\" 1}", "[1,]", "\"\\x\"", "\"\\ud800\"", "tru", "{} x", "\"a\nb\""}) {
+TEST(TraceReader, ReadsEventLinesStrictly) {
+  testpc::Event e;
+  ASSERT_TRUE(testpc::event_of_line(R"({"t":12,"ev":"start","program":"a\u00e9","args":["x","\u2591"]})", e));
+  EXPECT_EQ(e.ev, "start");
+  EXPECT_EQ(e.t, 12);
+  EXPECT_EQ(e.str("program"), "a\u00e9");
+  EXPECT_EQ(e.strings("args"), (std::vector<std::string>{"x", "\u2591"}));
+  for (const char* broken : {"{\"a\":1", "{\"a\" 1}", "[1,]", "\"\\x\"", "tru", "{} x", "\"a\nb\"", "[]",
+                             "{\"ev\":\"\xff\xfe\"}", "{\"ev\":\"\xc3\"}"}) {
     SCOPED_TRACE(broken);
-    EXPECT_FALSE(testpc::json::parse(broken, v, err));
+    EXPECT_FALSE(testpc::event_of_line(broken, e));
   }
+}
+
+// Whatever a program is given, every trace line is valid JSON: arguments
+// and names are bytes of the machine, shown through code page 437.
+TEST(Trace, ArgumentsThatAreNotUtf8StayValidJson) {
+  testpc::Machine m;
+  testpc::Run r = m.run("probe", "", {"text", "\xff\xfe", "text", "caf\xe9"});
+  std::vector<testpc::Event> starts = r.of("start");
+  ASSERT_EQ(starts.size(), 1u);
+  // 255 is a no-break space, 254 a small square, 233 Theta.
+  EXPECT_EQ(starts[0].strings("args"), (std::vector<std::string>{"text", "\u00a0\u25a0", "text", "caf\u0398"}));
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "platform/video/ega_palette.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 
@@ -203,12 +202,9 @@ std::vector<testpc::Event> read_trace(const std::string& path) {
   std::vector<testpc::Event> out;
   std::istringstream in(slurp(path));
   for (std::string line; std::getline(in, line);) {
-    testpc::json::Value v;
-    std::string err;
-    if (!testpc::json::parse(line, v, err)) continue;  // a line still being written
-    const testpc::json::Value* ev = v.get("ev");
-    const testpc::json::Value* t = v.get("t");
-    out.push_back(testpc::Event{ev ? ev->text : "", t ? t->integer : 0, line});
+    testpc::Event e;
+    if (!testpc::event_of_line(line, e)) continue;  // a line still being written
+    out.push_back(e);
   }
   return out;
 }

@@ -35,8 +35,14 @@ struct Event {
   long long num(const std::string& key, long long fallback = -1) const;
   std::string str(const std::string& key) const;  // decoded UTF-8
   bool has(const std::string& key) const;
+  // An array of strings (the args of start, spawn and exec); {} otherwise.
+  std::vector<std::string> strings(const std::string& key) const;
   Screen screen() const;  // key_wait events: the screen at that moment
 };
+
+// Reads one trace line with a strict JSON parser: false when the line is
+// not one valid JSON object (of valid UTF-8).
+bool event_of_line(const std::string& line, Event& e);
 
 struct Run {
   int status = -1;              // the launcher's exit status
