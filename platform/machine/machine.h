@@ -19,10 +19,19 @@ namespace pc {
 // "section.key" (lower case) -> value, after defaults, machine.ini and --set.
 using SettingMap = std::map<std::string, std::string>;
 
+// What a value of a key may be.
+struct SettingRule {
+  enum Kind { TEXT, WORDS, NUMBER, CUSTOM } kind = TEXT;
+  const char* words = nullptr;  // WORDS: the words allowed, blank-separated, read without case
+  long min = 0, max = 0;        // NUMBER: decimal or 0x hex, within min..max
+  bool (*check)(const std::string& value, std::string& why) = nullptr;  // CUSTOM
+};
+
 struct SettingInfo {
-  const char* key;      // "dos.version"
+  const char* key;      // "dos.version": section.key
   const char* def;      // default value
-  const char* doc;      // one line for machine.ini and docs/machine.md
+  const char* doc;      // one line for machine.ini and `dospc settings`
+  SettingRule rule;
 };
 
 // Every known key, in the order machine.ini documents them.
@@ -42,6 +51,9 @@ SettingMap settings_defaults();
 std::string settings_to_ini(const SettingMap& s);
 // The text of a fresh machine.ini: every key with its default and its doc line.
 std::string settings_default_ini();
+// The same with the values of `values` (a key that differs from its default
+// also names the default).
+std::string settings_ini_text(const SettingMap& values);
 
 // ---- Machine directory ----------------------------------------------------
 

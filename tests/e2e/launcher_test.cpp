@@ -214,10 +214,28 @@ TEST(Settings, MalformedMachineIniIsALaunchErrorNamingLineAndKey) {
   }
 }
 
-TEST(Settings, SettingsSubcommandPrintsTheDefaultMachineIni) {
-  auto [status, out] = shell(dospc() + " settings");
+TEST(Settings, SettingsSubcommandPrintsTheDefaultsForAMachineNotMadeYet) {
+  Machine m;
+  std::string dir = m.dir() + "/not-yet";
+  auto [status, out] = shell(dospc() + " --machine " + quote(dir) + " settings");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, pc::settings_default_ini());
+  EXPECT_EQ(out, "; " + dir + "/machine.ini does not exist: the defaults\n" + pc::settings_default_ini());
+  EXPECT_FALSE(std::filesystem::exists(dir)) << "settings made a machine";
+}
+
+// What is in force for that machine: its machine.ini, then --set.
+TEST(Settings, SettingsSubcommandPrintsTheMachinesOwnSettings) {
+  Machine m;
+  std::ofstream(m.dir() + "/machine.ini") << "[display]\nadapter = CGA\n[dos]\nversion = 3.30\n";
+  auto [status, out] = shell(dospc() + " --machine " + quote(m.dir()) + " --set dos.version=5.0 settings");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("; read from " + m.dir() + "/machine.ini\n", 0), 0u) << out;
+  pc::SettingMap read = pc::settings_defaults();
+  std::string err;
+  ASSERT_TRUE(pc::settings_parse_ini(out, "output", read, err)) << err;
+  EXPECT_EQ(read["display.adapter"], "cga");
+  EXPECT_EQ(read["dos.version"], "5.0");
+  EXPECT_EQ(read["lpt1.status"], "0x90");
 }
 
 // docs/machine.md has a row for every key, with the default the machine uses.

@@ -41,6 +41,22 @@ void attach_for_launcher(const std::string& dir) {
   pc::proc().settings["faults.op"] = "none";
 }
 
+// The settings in force on the machine (its machine.ini, then --set), or
+// the defaults when the machine has no machine.ini yet. The machine is not
+// made or changed.
+int print_settings(const dospc::Options& opt) {
+  std::string dir = opt.machine.empty() ? pc::machine_default_dir() : opt.machine;
+  fs::path ini = fs::path(absolute(dir)) / "machine.ini";
+  pc::SettingMap settings;
+  std::string err;
+  if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
+  std::string source = fs::exists(ini) ? "; read from " + ini.string() + "\n"
+                                        : "; " + ini.string() + " does not exist: the defaults\n";
+  if (!opt.sets.empty()) source += "; with the --set options of this command\n";
+  std::fputs((source + pc::settings_ini_text(settings)).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,10 +70,7 @@ int main(int argc, char** argv) {
     std::fputs(dospc::kUsage, stdout);
     return 0;
   }
-  if (opt.command == "settings") {
-    std::fputs(pc::settings_default_ini().c_str(), stdout);
-    return 0;
-  }
+  if (opt.command == "settings") return print_settings(opt);
 
   dospc::KeyScript script;
   if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
