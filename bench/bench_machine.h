@@ -47,19 +47,7 @@ inline bool fresh_machine(const char* who, std::string& dir, bool attach) {
     return false;
   }
   if (!attach) return true;
-  pc::SettingMap settings;
-  if (!pc::machine_load_settings(dir, {}, settings, err)) {
-    std::fprintf(stderr, "%s: %s\n", who, err.c_str());
-    return false;
-  }
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) {
-    std::fprintf(stderr, "%s: %s\n", who, err.c_str());
-    return false;
-  }
-  bool ok = pc::machine_begin_run(st, dir, settings, true, err);
-  pc::machine_unmap_state(st);
-  if (!ok || !pc::machine_attach(dir, err)) {
+  if (!pc::machine_open(dir, {}, true, err)) {
     std::fprintf(stderr, "%s: %s\n", who, err.c_str());
     return false;
   }

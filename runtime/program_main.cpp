@@ -1,5 +1,5 @@
 // The host entry point of every program: attach to the machine the launcher
-// named in DOSPC_MACHINE (or the default machine when the program runs on its
+// named in MACHINE_ENV (or the default machine when the program runs on its
 // own), trace the start, run the program, end with its code.
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
+#include "platform/dos/host_exec.h"
 #include "platform/events/machine_events.h"
 
 namespace {
@@ -18,30 +19,14 @@ std::string base_name(const char* path) {
   return slash == std::string::npos ? s : s.substr(slash + 1);
 }
 
-// A program started without the launcher runs on the default machine.
-bool prepare_default_machine(std::string& dir, std::string& err) {
-  dir = pc::machine_default_dir();
-  pc::SettingMap settings;
-  if (!pc::machine_create(dir, err) || !pc::machine_load_settings(dir, {}, settings, err)) return false;
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) return false;
-  bool ok = pc::machine_begin_run(st, dir, settings, false, err);
-  pc::machine_unmap_state(st);
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string err, dir;
-  const char* named = std::getenv("DOSPC_MACHINE");
-  if (named && *named) {
-    dir = named;
-  } else if (!prepare_default_machine(dir, err)) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
-    return pc::EXIT_LAUNCH_ERROR;
-  }
-  if (!pc::machine_attach(dir, err)) {
+  std::string err;
+  // A program started without the launcher runs on the default machine.
+  const char* named = std::getenv(pc::MACHINE_ENV);
+  bool ok = named && *named ? pc::machine_attach(named, err) : pc::machine_open(pc::machine_default_dir(), {}, false, err);
+  if (!ok) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
   }

@@ -1,5 +1,5 @@
 // Starting programs on the machine. The host file behind the DOS name is
-// executed directly; the machine travels in DOSPC_MACHINE and the shared
+// executed directly; the machine travels in MACHINE_ENV and the shared
 // state file, so the child sees what the parent left and the parent sees
 // what the child drew.
 #include "platform/dos_process.h"
@@ -85,8 +85,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   if (pid == 0) {
     ::close(fds[0]);
-    setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
-    host_exec(host, args.data());
+    host_exec_on_machine(host, args.data(), p.dir);
     int e = errno;
     (void)!::write(fds[1], &e, sizeof e);
     _exit(127);
@@ -126,8 +125,7 @@ int dos_exec(const char* program, char* const argv[]) {
   flush_standard_streams();
   MachineEvent(EV_EXEC).dos_text("program", program).dos_args("args", argv).raise();
   std::vector<char*> args = host_argv(program, argv);
-  setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
-  host_exec(host, args.data());
+  host_exec_on_machine(host, args.data(), p.dir);
   err = map_exec_errno(errno);
   MachineEvent(EV_EXEC_FAILED).dos_text("program", program).num("error", err).raise();
   dos_set_errno(err);

@@ -38,4 +38,9 @@ void host_exec(const std::string& host, char* const argv[]) {
   errno = saved;
 }
 
+void host_exec_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir) {
+  if (setenv(MACHINE_ENV, machine_dir.c_str(), 1) != 0) return;
+  host_exec(host, argv);
+}
+
 }  // namespace pc

@@ -4,6 +4,15 @@
 
 namespace pc {
 
+// The environment variable that names a program's machine directory: every
+// program started on a machine finds it there.
+constexpr const char* MACHINE_ENV = "DOSPC_MACHINE";
+
+// Replaces this process with the program `host` on the machine in
+// `machine_dir` (the child side of every program start: the launcher's and
+// the process services'). Returns only on failure, with errno set.
+void host_exec_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir);
+
 // Executes `host` with `argv` (NULL-ended). Files on the machine's drives
 // are written as DOS writes them, without the host's execute permission;
 // such a binary runs from an in-memory copy, so the host file stays as it

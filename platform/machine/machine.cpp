@@ -200,6 +200,26 @@ Process& proc() {
 
 bool proc_attached() { return g_proc != nullptr; }
 
+MachineState* machine_prepare(const std::string& dir, const std::vector<std::string>& overrides, bool headless,
+                              std::string& err) {
+  SettingMap settings;
+  if (!machine_create(dir, err) || !machine_load_settings(dir, overrides, settings, err)) return nullptr;
+  MachineState* st = machine_map_state(dir, err);
+  if (!st) return nullptr;
+  if (!machine_begin_run(st, dir, settings, headless, err)) {
+    machine_unmap_state(st);
+    return nullptr;
+  }
+  return st;
+}
+
+bool machine_open(const std::string& dir, const std::vector<std::string>& overrides, bool headless, std::string& err) {
+  MachineState* st = machine_prepare(dir, overrides, headless, err);
+  if (!st) return false;
+  machine_unmap_state(st);
+  return machine_attach(dir, err);
+}
+
 bool machine_attach(const std::string& dir, std::string& err) {
   if (g_proc) return true;
   MachineState* st = machine_map_state(dir, err);

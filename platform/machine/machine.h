@@ -81,6 +81,15 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
 // The default machine used when a program binary runs without the launcher.
 std::string machine_default_dir();
 
+// The machine set-up every run starts with: makes DIR a machine when it is
+// not one, reads its settings with `overrides`, maps the state and begins
+// the run. Returns the mapped state (the caller unmaps it), or nullptr with
+// `err`.
+MachineState* machine_prepare(const std::string& dir, const std::vector<std::string>& overrides, bool headless,
+                              std::string& err);
+// machine_prepare, then attach this process to the machine.
+bool machine_open(const std::string& dir, const std::vector<std::string>& overrides, bool headless, std::string& err);
+
 // ---- The process's view ---------------------------------------------------
 
 // Fault injector kinds: every host file operation of the DOS layer counts

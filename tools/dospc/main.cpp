@@ -75,17 +75,11 @@ int main(int argc, char** argv) {
   dospc::KeyScript script;
   if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
 
-  std::string dir = opt.machine.empty() ? pc::machine_default_dir() : opt.machine;
-  if (!pc::machine_create(dir, err)) launch_error(err);
-  dir = absolute(dir);
+  std::string dir = absolute(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-
-  pc::SettingMap settings;
-  if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) launch_error(err);
   bool attrib = opt.command == "attrib";
-  if (!pc::machine_begin_run(st, dir, settings, attrib || opt.headless, err)) launch_error(err);
+  pc::MachineState* st = pc::machine_prepare(dir, opt.sets, attrib || opt.headless, err);
+  if (!st) launch_error(err);
 
   if (attrib) {
     attach_for_launcher(dir);

@@ -92,8 +92,7 @@ int run_program(const std::string& host, const std::string& program, const std::
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
-    setenv("DOSPC_MACHINE", machine_dir.c_str(), 1);
-    pc::host_exec(host, argv.data());
+    pc::host_exec_on_machine(host, argv.data(), machine_dir);
     int why = errno;
     std::fprintf(stderr, "dospc: cannot run %s (%s): %s\n", program.c_str(), host.c_str(), std::strerror(why));
     _exit(pc::EXIT_LAUNCH_ERROR);
