@@ -120,15 +120,15 @@ int main(int argc, char** argv) {
     status = dospc::boot_machine(dir);
   }
 
-  if (!opt.screen.empty() && !dospc::write_screen_dump(st, absolute(opt.screen), err)) {
+  if (!opt.screen.empty() && !pc::write_screen_dump(st, absolute(opt.screen), err)) {
     std::fprintf(stderr, "dospc: %s\n", err.c_str());
     status = pc::EXIT_LAUNCH_ERROR;
   }
   // Graphics pages that hold a picture go beside the screen dump as PNG.
   std::string note;
-  if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
+  if (!opt.screen.empty() && (!pc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
-  if (!dospc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
+  if (!pc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
   pc::machine_detach();
   pc::machine_unmap_state(st);
   return status;
