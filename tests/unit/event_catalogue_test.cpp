@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,8 +29,13 @@ std::map<std::string, std::string> documented_events(const std::string& path) {
     if (!in_table || line.rfind("|---", 0) == 0) continue;
     size_t a = line.find('|', 1), b = line.find('|', a + 1);
     std::string names = line.substr(1, a - 1), fields = line.substr(a + 1, b - a - 1);
-    static const std::regex code("`([a-z_]+)`");
-    for (std::sregex_iterator it(names.begin(), names.end(), code), end; it != end; ++it) out[(*it)[1]] = fields;
+    // Every `name` of the first cell ("`stdout`, `stderr`" names two).
+    for (size_t open = names.find('`'); open != std::string::npos; open = names.find('`', open)) {
+      size_t close = names.find('`', open + 1);
+      if (close == std::string::npos) break;
+      out[names.substr(open + 1, close - open - 1)] = fields;
+      open = close + 1;
+    }
   }
   return out;
 }
