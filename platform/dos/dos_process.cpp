@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
@@ -112,6 +113,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   // The child may have moved the cursor and changed the screen; the C
   // library's window and colours of this process stay as they were.
+  dir_memo_forget_all();  // the child may have changed any directory
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (WIFSIGNALED(status)) TraceEvent("crash").str("program", program).num("signal", WTERMSIG(status)).emit();
   TraceEvent("spawn_end").str("program", program).num("code", code).emit();
