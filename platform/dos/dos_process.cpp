@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
@@ -105,6 +106,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   // The child may have moved the cursor and changed the screen; the C
   // library's window and colours of this process stay as they were.
+  dir_memo_forget_all();  // the child may have changed any directory
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (WIFSIGNALED(status)) MachineEvent(EV_CRASH).dos_text("program", program).num("signal", WTERMSIG(status)).raise();
   MachineEvent(EV_SPAWN_END).dos_text("program", program).num("code", code).raise();
