@@ -68,6 +68,9 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"faults.at", "1", "the first operation of that kind that fails (1 = the first one of the run)"},
       {"faults.count", "1", "how many operations fail from there on (0 = every one)"},
       {"faults.error", "5", "DOS error number the failed operation reports (5 Permission denied, 28 disk full)"},
+      {"faults.action", "fail",
+       "what the picked operations do: fail (they report faults.error) or kill (the program is killed by SIGKILL "
+       "just before the first of them, as by a crash)"},
   };
   return cat;
 }
@@ -123,6 +126,9 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
     ok = one_of(v, {"none", "any", "open", "read", "write", "seek", "size", "close", "delete", "rename", "mkdir",
                     "rmdir", "chdir", "find", "attrib", "exists"});
     if (!ok) err = "faults.op: unknown operation '" + v + "'";
+  } else if (key == "faults.action") {
+    ok = one_of(v, {"fail", "kill"});
+    if (!ok) err = "faults.action must be fail or kill, got '" + v + "'";
   }
   return ok;
 }

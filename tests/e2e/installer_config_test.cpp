@@ -251,9 +251,13 @@ TEST(InstallerConfig, FailuresThatLeaveTheStartUpFileInTheBackup) {
     testpc::Run run = m.run("installer", kInstallKeys);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(exists_nocase(m, "C:\\CONFIG.SYS"), c.config_sys_after != nullptr);
-    if (c.config_sys_after) EXPECT_EQ(read_nocase(m, "C:\\CONFIG.SYS"), c.config_sys_after);
+    if (c.config_sys_after) {
+      EXPECT_EQ(read_nocase(m, "C:\\CONFIG.SYS"), c.config_sys_after);
+    }
     EXPECT_EQ(exists_nocase(m, "C:\\CONFIG.$$$"), c.backup_after != nullptr);
-    if (c.backup_after) EXPECT_EQ(read_nocase(m, "C:\\CONFIG.$$$"), c.backup_after);
+    if (c.backup_after) {
+      EXPECT_EQ(read_nocase(m, "C:\\CONFIG.$$$"), c.backup_after);
+    }
     EXPECT_FALSE(exists_nocase(m, "C:\\CONFIG.NEW"));
 
     auto screens = run.key_wait_screens();

@@ -349,7 +349,9 @@ TEST_F(Remover, CopyThatCannotBeCompletedLeavesConfigSysAsItWas) {
     EXPECT_EQ(run.stderr_text, c.report);
     EXPECT_EQ(fresh.read_file("C:\\CONFIG.SYS"), kConfig);
     EXPECT_EQ(fresh.exists("C:\\CONFIG.$$$"), c.backup_kept);
-    if (c.backup_kept) EXPECT_EQ(fresh.read_file("C:\\CONFIG.$$$"), kConfig);
+    if (c.backup_kept) {
+      EXPECT_EQ(fresh.read_file("C:\\CONFIG.$$$"), kConfig);
+    }
     EXPECT_FALSE(fresh.exists("C:\\CONFIG.NEW"));
     EXPECT_TRUE(run.key_wait_screens().empty());  // no COMPLETE, no key asked for
     EXPECT_EQ(box(run.screen)[2].rfind(" Now searching CONFIG.SYS file for old commands...", 0), 0u);
