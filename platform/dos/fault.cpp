@@ -17,6 +17,10 @@ const char* const kKindNames[FAULT_KIND_COUNT] = {
 
 }  // namespace
 
+const char* fault_kind_name(int kind) {
+  return kind >= 0 && kind < FAULT_KIND_COUNT ? kKindNames[kind] : "any";
+}
+
 bool fault_injected(FaultKind kind, int* dos_error) {
   Process& p = proc();
   MachineState* st = p.st;

@@ -419,14 +419,20 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   return run;
 }
 
-long long Machine::file_operations() const {
+long long Machine::file_operations(const std::string& kind) const {
+  int slot = 0;
+  while (slot < pc::FAULT_KIND_COUNT && kind != pc::fault_kind_name(slot)) ++slot;
+  if (kind != pc::fault_kind_name(slot)) {
+    ADD_FAILURE() << "no operation kind " << kind;
+    return -1;
+  }
   std::string err;
   pc::MachineState* st = pc::machine_map_state(dir_, err);
   if (!st) {
     ADD_FAILURE() << err;
     return -1;
   }
-  long long n = (long long)st->fault_counts[pc::FAULT_KIND_COUNT];
+  long long n = (long long)st->fault_counts[slot];
   pc::machine_unmap_state(st);
   return n;
 }

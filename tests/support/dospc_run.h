@@ -74,8 +74,9 @@ class Machine {
   // How long a run may take before it counts as hung (default two minutes).
   void hang_guard(int ms) { hang_guard_ms_ = ms; }
   // The host file operations of the last run, as the fault injector counted
-  // them (the program and the programs it started; faults.at numbers them).
-  long long file_operations() const;
+  // them (the program and the programs it started; faults.at numbers them):
+  // all of them, or those of one faults.op kind ("write").
+  long long file_operations(const std::string& kind = "any") const;
 
   // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
   Run run(const std::string& program, const std::string& keys = "",
