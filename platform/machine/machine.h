@@ -100,6 +100,9 @@ enum FaultKind {
   FAULT_FIND, FAULT_ATTRIB, FAULT_EXISTS, FAULT_KIND_COUNT
 };
 static_assert(FAULT_KIND_COUNT <= FAULT_KINDS);
+// The faults.op name of a kind ("open", ...); "any" for FAULT_KIND_COUNT,
+// the counter of them all.
+const char* fault_kind_name(int kind);
 
 struct DosContext;  // open handles, streams and errno of the DOS layer
 void dos_context_free(DosContext* ctx);

@@ -116,6 +116,10 @@ std::vector<SettingInfo> make_catalogue() {
       {"faults.count", "1", "how many operations fail from there on (0 = every one)", number(0, kMany)},
       {"faults.error", "5", "DOS error number the failed operation reports (5 Permission denied, 28 disk full)",
        byte_value()},
+      {"faults.action", "fail",
+       "what the picked operations do: fail (they report faults.error) or kill (the program is killed by SIGKILL "
+       "just before the first of them, as by a crash)",
+       words("fail kill")},
   });
   return cat;
 }

@@ -306,6 +306,24 @@ TEST(Launcher, FaultInjectorSparesTheLaunchersOwnFileOperations) {
   EXPECT_EQ(run.stdout_text, "{-1}{34}");
 }
 
+// faults.action=kill: the program dies by SIGKILL just before the picked
+// operation, as in a crash; the operations before it happened.
+TEST(Launcher, FaultActionKillEndsTheProgramBeforeTheOperation) {
+  Machine m;
+  m.write_file("C:\\TOOLS\\PROBE.EXE", slurp(testpc::bin_dir() + "/probe"));
+  m.set("faults.op=attrib");
+  m.set("faults.at=2");
+  m.set("faults.action=kill");
+  testpc::Run run = m.run("C:\\TOOLS\\PROBE.EXE", "", {"attr", "C:\\TOOLS\\PROBE.EXE", "attr", "C:\\TOOLS\\PROBE.EXE"});
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  EXPECT_EQ(run.stdout_text, "{32}");
+  ASSERT_FALSE(run.events.empty());
+  EXPECT_EQ(run.events.back().ev, "crash");
+  EXPECT_EQ(run.events.back().num("signal"), SIGKILL);
+  EXPECT_NE(run.launcher_stderr.find("killed by signal 9"), std::string::npos) << run.launcher_stderr;
+  EXPECT_EQ(m.file_operations(), 2);  // the counters stay in the machine after the run
+}
+
 TEST(Launcher, TraceStartsEmptyEveryRun) {
   Machine m;
   std::string trace = m.dir() + "/same.jsonl";

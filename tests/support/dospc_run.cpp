@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/machine/machine.h"
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -31,7 +33,7 @@ namespace testpc {
 namespace {
 
 // A run that takes this long has hung; it is killed and reported.
-constexpr int kHangGuardMs = 120000;
+constexpr int kDefaultHangGuardMs = 120000;
 
 std::u32string utf8_to_u32(const std::string& s) {
   std::u32string out;
@@ -145,12 +147,13 @@ std::string slurp(const std::string& path, bool* ok = nullptr) {
 
 struct Spawned {
   int status = -1;
+  bool hung = false;
   std::string out, err;
 };
 
 // Runs argv[0] with argv, capturing its standard output and error. A run
 // that hangs is killed with its process group and reported.
-Spawned spawn(const std::vector<std::string>& words) {
+Spawned spawn(const std::vector<std::string>& words, int hang_guard_ms = kDefaultHangGuardMs) {
   Spawned r;
   std::vector<char*> argv;
   std::vector<std::string> copy = words;
@@ -188,7 +191,7 @@ Spawned spawn(const std::vector<std::string>& words) {
   int open_count = 2;
   bool hung = false;
   while (open_count > 0) {
-    int n = poll(fds, 2, kHangGuardMs);
+    int n = poll(fds, 2, hang_guard_ms);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       hung = true;
@@ -209,8 +212,9 @@ Spawned spawn(const std::vector<std::string>& words) {
   }
   if (hung) {
     kill(-pid, SIGKILL);
-    ADD_FAILURE() << words[0] << " hung; killed after " << kHangGuardMs / 1000 << " s";
+    ADD_FAILURE() << words[0] << " hung; killed after " << hang_guard_ms / 1000.0 << " s";
   }
+  r.hung = hung;
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
   int status = 0;
@@ -412,9 +416,10 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   fs::remove(trace, ec);
   fs::remove(screen, ec);
 
-  Spawned r = spawn(words);
+  Spawned r = spawn(words, hang_guard_ms_ > 0 ? hang_guard_ms_ : kDefaultHangGuardMs);
   Run run;
   run.status = r.status;
+  run.hung = r.hung;
   run.launcher_stderr = r.err;
   if (!r.out.empty()) std::fputs(r.out.c_str(), stdout);  // nothing is expected here; shown in the test log
 
@@ -434,6 +439,24 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   std::string err;
   if (have_screen && !parse_dump(dump, run.screen, err)) ADD_FAILURE() << screen << ": " << err;
   return run;
+}
+
+long long Machine::file_operations(const std::string& kind) const {
+  int slot = 0;
+  while (slot < pc::FAULT_KIND_COUNT && kind != pc::fault_kind_name(slot)) ++slot;
+  if (kind != pc::fault_kind_name(slot)) {
+    ADD_FAILURE() << "no operation kind " << kind;
+    return -1;
+  }
+  std::string err;
+  pc::MachineState* st = pc::machine_map_state(dir_, err);
+  if (!st) {
+    ADD_FAILURE() << err;
+    return -1;
+  }
+  long long n = (long long)st->fault_counts[slot];
+  pc::machine_unmap_state(st);
+  return n;
 }
 
 std::string read_host_file(const std::string& path) {

@@ -46,6 +46,7 @@ bool event_of_line(const std::string& line, Event& e);
 
 struct Run {
   int status = -1;              // the launcher's exit status
+  bool hung = false;            // killed by the hang guard (reported as a failure)
   std::vector<Event> events;    // the trace, in order
   Screen screen;                // the screen at the end
   std::string stdout_text;      // all "stdout" event texts joined (UTF-8)
@@ -76,6 +77,12 @@ class Machine {
   void attrib(const std::string& dos_path, const std::string& flags);
   // A --set SECTION.KEY=VALUE for every following run.
   void set(const std::string& assignment);
+  // How long a run may take before it counts as hung (default two minutes).
+  void hang_guard(int ms) { hang_guard_ms_ = ms; }
+  // The host file operations of the last run, as the fault injector counted
+  // them (the program and the programs it started; faults.at numbers them):
+  // all of them, or those of one faults.op kind ("write").
+  long long file_operations(const std::string& kind = "any") const;
 
   // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
   Run run(const std::string& program, const std::string& keys = "",
@@ -85,6 +92,7 @@ class Machine {
   std::string dir_;
   std::vector<std::string> sets_;
   int runs_ = 0;
+  int hang_guard_ms_ = 0;
 };
 
 // Where the built binaries are (build/bin), from the test binary's own location.

@@ -46,7 +46,8 @@ TEST(Settings, ErrorsNameTheLineOrTheKey) {
     EXPECT_FALSE(pc::settings_parse_ini(c.ini, "machine.ini", m, err)) << c.ini;
     EXPECT_EQ(err.rfind(c.expect, 0), 0u) << err;
   }
-  const char* bad_sets[] = {"nosuch.key=1", "dos.version", "lpt1.status=300", "faults.op=explode"};
+  const char* bad_sets[] = {"nosuch.key=1", "dos.version", "lpt1.status=300", "faults.op=explode",
+                            "faults.action=explode"};
   for (const char* s : bad_sets) {
     pc::SettingMap m = pc::settings_defaults();
     std::string err;
