@@ -81,6 +81,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
     return -1;
   }
   std::vector<char*> args = host_argv(program, argv);
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -91,6 +92,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   if (pid == 0) {
     ::close(fds[0]);
+    host_die_with_parent(self);
     setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
     host_exec(host, args.data());
     int e = errno;
