@@ -7,6 +7,7 @@
 
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/program.h"
 #include "platform/recorder/trace.h"
 
@@ -22,7 +23,9 @@ std::string base_name(const char* path) {
 bool prepare_default_machine(std::string& dir, std::string& err) {
   dir = pc::machine_default_dir();
   pc::SettingMap settings;
-  if (!pc::machine_create(dir, err) || !pc::machine_load_settings(dir, {}, settings, err)) return false;
+  if (!pc::machine_create(dir, err) || !pc::machine_lock(dir, err) ||
+      !pc::machine_load_settings(dir, {}, settings, err))
+    return false;
   pc::MachineState* st = pc::machine_map_state(dir, err);
   if (!st) return false;
   bool ok = pc::machine_begin_run(st, dir, settings, false, err);

@@ -10,6 +10,7 @@
 
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   if (!pc::machine_create(dir, err)) launch_error(err);
   dir = absolute(dir);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (!pc::machine_lock(dir, err)) launch_error(err);
 
   pc::SettingMap settings;
   if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
