@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -51,7 +52,7 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"bios.restart", "reset",
        "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)"},
       {"lpt1.status", "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)"},
-      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none"},
+      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, device:/dev/usb/lp0, pipe:COMMAND, or none"},
       {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)"},
       {"lpt1.byte_ms", "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)"},
       {"lpt2.status", "0x90", "status byte of LPT2"},
@@ -119,6 +120,13 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
     ok = v.empty() || (colon != std::string::npos && parse_number(v.substr(0, colon), 0, 2000000000L, nullptr) &&
                        parse_number(v.substr(colon + 1), 0, 255, nullptr));
     if (!ok) err = key + " must be COUNT:STATUS, for example 100:0x30, got '" + v + "'";
+  } else if (field == "output") {
+    std::string path;
+    bool named_file = !(v.empty() || v == "none" || v.rfind("device:", 0) == 0 || v.rfind("pipe:", 0) == 0);
+    ok = !named_file || lpt_output_file(v, "", path);
+    if (!ok)
+      err = key + ": a file name stays in the machine directory (no '..', not absolute); write file:/PATH for " +
+            "a host file, got '" + v + "'";
   } else if (key == "faults.op") {
     ok = one_of(v, {"none", "any", "open", "read", "write", "seek", "size", "close", "delete", "rename", "mkdir",
                     "rmdir", "chdir", "find", "attrib", "exists"});
