@@ -21,6 +21,7 @@ if [ ! -f "tests/fuzz/$target.cpp" ]; then
   echo "$0: no fuzz target tests/fuzz/$target.cpp" >&2
   exit 2
 fi
+scripts/install-deps.sh --fuzz
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTRELMO_FUZZ=ON \
   -DTRELMO_BENCH=OFF >/dev/null
