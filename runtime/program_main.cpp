@@ -7,6 +7,7 @@
 
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/program.h"
 #include "platform/dos/host_exec.h"
 #include "platform/events/machine_events.h"
@@ -25,7 +26,10 @@ int main(int argc, char** argv) {
   std::string err;
   // A program started without the launcher runs on the default machine.
   const char* named = std::getenv(pc::MACHINE_ENV);
-  bool ok = named && *named ? pc::machine_attach(named, err) : pc::machine_open(pc::machine_default_dir(), {}, false, err);
+  std::string dir = named && *named ? named : pc::machine_default_dir();
+  bool ok = named && *named ? pc::machine_attach(dir, err)
+                            : pc::machine_create(dir, err) && pc::machine_lock(dir, err) &&
+                                  pc::machine_open(dir, {}, false, err);
   if (!ok) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;

@@ -76,6 +76,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
     return -1;
   }
   std::vector<char*> args = host_argv(program, argv);
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -86,6 +87,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   if (pid == 0) {
     ::close(fds[0]);
+    host_die_with_parent(self);
     host_exec_on_machine(host, args.data(), p.dir);
     int e = errno;
     (void)!::write(fds[1], &e, sizeof e);

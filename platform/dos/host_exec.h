@@ -1,5 +1,7 @@
 // Replacing this process with a program's host file.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 namespace pc {
@@ -18,5 +20,12 @@ void host_exec_on_machine(const std::string& host, char* const argv[], const std
 // such a binary runs from an in-memory copy, so the host file stays as it
 // is. Returns only on failure, with errno set.
 void host_exec(const std::string& host, char* const argv[]);
+
+// Called in a freshly forked child before it executes a program: the child
+// gets SIGTERM when `parent` (the process that forked it) dies, so that a
+// killed launcher or program leaves nothing running behind it. SIGTERM, not
+// SIGKILL, so that a program at the terminal gives the terminal back. A
+// parent that died before this call is seen at once: the child ends.
+void host_die_with_parent(pid_t parent);
 
 }  // namespace pc

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/devices/kbd_ring.h"
+#include "platform/machine/state_check.h"
 #include "platform/recorder/trace.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,15 @@ bool read_text(const std::string& path, std::string& out) {
 
 void copy_path(char* dst, size_t size, const std::string& src) {
   std::snprintf(dst, size, "%s", src.c_str());
+}
+
+// A state whose header is right but whose fields are not (a damaged file)
+// starts again from power-on rather than lead a service astray.
+void reset_if_damaged(MachineState* st, const std::string& path) {
+  std::string why;
+  if (state_valid(st, why)) return;
+  std::fprintf(stderr, "dospc: %s is damaged (%s): the machine starts from power-on\n", path.c_str(), why.c_str());
+  machine_power_on(st);
 }
 
 }  // namespace
@@ -130,6 +140,8 @@ MachineState* machine_map_state(const std::string& dir, std::string& err) {
   auto* st = static_cast<MachineState*>(p);
   if (fresh || st->magic != STATE_MAGIC || st->version != STATE_VERSION || st->size != sizeof(MachineState))
     machine_power_on(st);
+  else
+    reset_if_damaged(st, path);
   return st;
 }
 

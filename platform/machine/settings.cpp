@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -57,6 +58,16 @@ bool check_status_after(const std::string& v, std::string& why) {
   return ok;
 }
 
+// A printer output: a file name stays in the machine directory; a host
+// file elsewhere must be written as file:/PATH.
+bool check_output(const std::string& v, std::string& why) {
+  std::string path;
+  bool named_file = !(v.empty() || v == "none" || v.rfind("device:", 0) == 0 || v.rfind("pipe:", 0) == 0);
+  bool ok = !named_file || lpt_output_file(v, "", path);
+  if (!ok) why = ": a file name stays in the machine directory (no '..', not absolute); write file:/PATH for a host file";
+  return ok;
+}
+
 constexpr long kMany = 1000000000L;
 
 SettingRule words(const char* list) { return SettingRule{SettingRule::WORDS, list, 0, 0, nullptr}; }
@@ -65,7 +76,6 @@ SettingRule byte_value() { return number(0, 255); }
 SettingRule custom(bool (*check)(const std::string&, std::string&)) {
   return SettingRule{SettingRule::CUSTOM, nullptr, 0, 0, check};
 }
-SettingRule any_text() { return SettingRule{SettingRule::TEXT, nullptr, 0, 0, nullptr}; }
 
 // One printer port's four keys.
 void add_port(std::vector<SettingInfo>& cat, int n) {
@@ -77,7 +87,7 @@ void add_port(std::vector<SettingInfo>& cat, int n) {
   const char* const* k = keys[n - 1];
   if (n == 1) {
     cat.push_back({k[0], "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)", byte_value()});
-    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none", any_text()});
+    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, device:/dev/usb/lp0, pipe:COMMAND, or none", custom(check_output)});
     cat.push_back({k[2], "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)", custom(check_status_after)});
     cat.push_back({k[3], "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)", number(0, kMany)});
     return;
@@ -86,7 +96,7 @@ void add_port(std::vector<SettingInfo>& cat, int n) {
       {}, {"status byte of LPT2", "where LPT2's bytes go", "COUNT:STATUS for LPT2", "ms per byte on LPT2"},
       {"status byte of LPT3", "where LPT3's bytes go", "COUNT:STATUS for LPT3", "ms per byte on LPT3"}};
   cat.push_back({k[0], "0x90", docs[n - 1][0], byte_value()});
-  cat.push_back({k[1], outputs[n - 1], docs[n - 1][1], any_text()});
+  cat.push_back({k[1], outputs[n - 1], docs[n - 1][1], custom(check_output)});
   cat.push_back({k[2], "", docs[n - 1][2], custom(check_status_after)});
   cat.push_back({k[3], "0", docs[n - 1][3], number(0, kMany)});
 }
@@ -153,7 +163,8 @@ bool check_value(const SettingInfo& s, std::string& v, std::string& err) {
       break;
     case SettingRule::CUSTOM: ok = r.check(v, why); break;
   }
-  if (!ok) err = std::string(s.key) + " " + why + ", got '" + v + "'";
+  // A reason that starts with ':' is a sentence of its own after the key.
+  if (!ok) err = std::string(s.key) + (why[0] == ':' ? "" : " ") + why + ", got '" + v + "'";
   return ok;
 }
 

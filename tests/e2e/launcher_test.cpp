@@ -428,3 +428,27 @@ TEST(Trace, ArgumentsThatAreNotUtf8StayValidJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer file named out of the machine directory ends the run before it
+// starts, from --set and from machine.ini alike, and nothing is written.
+TEST(Launcher, PrinterFileOutsideTheMachineDirectoryIsRefused) {
+  for (bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "machine.ini" : "--set");
+    testpc::Machine m;
+    if (ini) {
+      std::ofstream(m.dir() + "/machine.ini", std::ios::app) << "\n[lpt1]\noutput = ../outside/x.prn\n";
+    } else {
+      m.set("lpt1.output=../outside/x.prn");
+    }
+    testpc::Run run = m.run("probe", "", {"exit", "0"});
+    EXPECT_EQ(run.status, 120);
+    EXPECT_NE(run.launcher_stderr.find("lpt1.output: a file name stays in the machine directory"), std::string::npos)
+        << run.launcher_stderr;
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m.dir()).parent_path() / "outside"));
+  }
+}
+
+}  // namespace

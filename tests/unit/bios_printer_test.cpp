@@ -120,7 +120,7 @@ TEST(BiosPrinter, StatusChangesAfterTheGivenNumberOfBytes) {
 // ---- Outputs --------------------------------------------------------------
 
 TEST(BiosPrinter, FileOutputsGetEveryByteUnchangedAndAppend) {
-  TestMachine m({"lpt3.output=out/third.bin", "lpt2.output=" + std::string("/dev/null")});
+  TestMachine m({"lpt3.output=out/third.bin", "lpt2.output=" + std::string("file:/dev/null")});
   ASSERT_EQ(mkdir(m.host("out").c_str(), 0755), 0);
   std::string bytes = all_bytes() + all_bytes();
   EXPECT_EQ(send_all(0, bytes), 0x90);

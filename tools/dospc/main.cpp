@@ -10,6 +10,7 @@
 
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   std::string dir = absolute(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   bool attrib = opt.command == "attrib";
+  // One run at a time: the lock is taken before the run touches the machine.
+  if (!pc::machine_create(dir, err) || !pc::machine_lock(dir, err)) launch_error(err);
   pc::MachineState* st = pc::machine_prepare(dir, opt.sets, attrib || opt.headless, err);
   if (!st) launch_error(err);
 
