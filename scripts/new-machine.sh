@@ -2,51 +2,46 @@
 # Makes a fresh virtual PC with the suite's distribution on it: drive C with
 # a DOS 6.22 CONFIG.SYS of a few ordinary lines, the distribution in C:\DIST,
 # and C:\DIST as the current directory of every program started there.
-#   scripts/new-machine.sh [--no-build] [--version3] MACHINE_DIR
-# Builds first (in $BUILD_DIR, default build/) unless --no-build.
+#   scripts/new-machine.sh [--no-build] [--version3] [--quiet] MACHINE_DIR
+# Builds first (in $BUILD_DIR, default build/) unless --no-build; --quiet
+# leaves out the closing hint (for scripts that say their own).
 # --version3 adds an installation of version 3: the tree C:\TRELMO3 (with
 # read-only files) whose controller file holds the password OLD123, and its
 # start line in CONFIG.SYS. An existing MACHINE_DIR is replaced only when it
 # is a machine (has machine.ini); anything else there is left alone.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/paths.sh"
 
 build=1
 version3=0
+quiet=0
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --no-build) build=0 ;;
     --version3) version3=1 ;;
+    --quiet) quiet=1 ;;
     *) echo "new-machine: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 if [[ $# -ne 1 ]]; then
-  echo "usage: scripts/new-machine.sh [--no-build] [--version3] MACHINE_DIR" >&2
+  echo "usage: scripts/new-machine.sh [--no-build] [--version3] [--quiet] MACHINE_DIR" >&2
   exit 2
 fi
-machine=$1
-build_dir=${BUILD_DIR:-build}
+machine=$(from_here "$1")
+# Checked before the build, so that a wrong directory costs nothing.
+if not_a_machine "$machine"; then refuse_dir new-machine "$machine"; fi
 
 if [[ $build -eq 1 ]]; then
-  scripts/install-deps.sh
-  echo "Building the suite and its distribution in $build_dir (a few minutes the first time)..."
-  cmake -S . -B "$build_dir" >/dev/null
-  cmake --build "$build_dir" -j"$(nproc 2>/dev/null || echo 2)" --target distribution dospc mkcontroller >/dev/null
+  BUILD_DIR=$build_dir scripts/build.sh
 fi
 dist=$build_dir/dist
 dospc=$build_dir/bin/dospc
 for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller"; do
-  [[ -e $f ]] || { echo "new-machine: $f is missing; build first" >&2; exit 1; }
+  [[ -e $f ]] || { echo "new-machine: $(shown "$f") is missing; build first" >&2; exit 1; }
 done
 
-if [[ -e $machine ]]; then
-  if [[ ! -f $machine/machine.ini ]]; then
-    echo "new-machine: $machine exists and is no machine directory; not touching it" >&2
-    exit 1
-  fi
-  rm -rf "$machine"
-fi
+if [[ -e $machine ]]; then rm -rf "$machine"; fi
 mkdir -p "$machine/drives/c/DIST"
 cp "$dist"/* "$machine/drives/c/DIST/"
 
@@ -80,5 +75,8 @@ if [[ $version3 -eq 1 ]]; then
   "$dospc" --machine "$machine" attrib +R 'C:\TRELMO3\DATA\USERS.DAT'
 fi
 
-echo "Made $machine: C:\\DIST holds the distribution. Run the installer with"
-echo "  $dospc --machine $machine INSTALL.EXE"
+if [[ $quiet -eq 0 ]]; then
+  echo "Made $(shown "$machine"): C:\\DIST holds the distribution."
+  echo "Run the installer with"
+  echo "  $(shown "$dospc") --machine $(shown "$machine") INSTALL.EXE"
+fi
