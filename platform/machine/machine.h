@@ -61,7 +61,9 @@ void machine_text_mode(MachineState* st);
 void machine_power_on(MachineState* st);
 // Prepares a run on an attached state: writes the resolved settings into
 // the state, sets the current drive and directory from dos.cwd, the clock
-// mode and the headless flag.
+// mode and the headless flag. The keyboard starts empty (ring and pending
+// scan code): between two runs from the host the DOS prompt would have
+// read what was left.
 bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMap& s,
                        bool headless, std::string& err);
 
@@ -111,7 +113,6 @@ struct Process {
   std::string program;          // the running program's name, for the trace
   int trace_fd = -1;
   ConsoleContext con;
-  int kbd_pending = -1;         // scan code still to deliver after a 0
   DosContext* dos = nullptr;    // created by the DOS layer on first use
   std::unique_ptr<ServiceState> gfx;       // the graphics library's state
   std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs

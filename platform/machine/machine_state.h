@@ -68,7 +68,10 @@ struct MachineState {
   uint16_t kbd_tail;
   // BIOS data area words the programs use.
   uint16_t reset_flag;        // 0040h:0072h
-  uint16_t pad2;
+  // The scan code of an extended key whose 0 a program has read, still to
+  // come for the next read (0x100 | scan; 0 = none). It lives in the machine,
+  // not in the process, so that the next program of the run reads it.
+  uint16_t kbd_pending;
   uint8_t lpt_status[3];      // last status byte read from each port
   uint8_t pad3[5];
   uint64_t lpt_bytes[3];      // bytes each printer port has received

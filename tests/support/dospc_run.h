@@ -70,6 +70,11 @@ class Machine {
   void attrib(const std::string& dos_path, const std::string& flags);
   // A --set SECTION.KEY=VALUE for every following run.
   void set(const std::string& assignment);
+  // More launcher options for every following run (each word one argument).
+  void option(const std::string& word) { options_.push_back(word); }
+  // false: the following runs leave out --headless, as a person's run (with
+  // no terminal there is still no frontend; a restart boots the machine).
+  void set_headless(bool on) { headless_ = on; }
 
   // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
   Run run(const std::string& program, const std::string& keys = "",
@@ -78,6 +83,8 @@ class Machine {
  private:
   std::string dir_;
   std::vector<std::string> sets_;
+  std::vector<std::string> options_;
+  bool headless_ = true;
   int runs_ = 0;
 };
 

@@ -100,7 +100,6 @@ void power_on_screen(bool warm) {
 
 void cold_start(pc::MachineState* st) {
   pc::machine_text_mode(st);
-  st->kbd_head = st->kbd_tail = 0;
   st->speaker_hz = 0;
   st->far_blocks_used = 0;
   st->gfx_active_page = st->gfx_visual_page = 0;

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   }
 
   bool boot = opt.command == "boot";
-  if (boot) dospc::cold_start(st);  // before the typed-ahead keys go into the ring
+  if (boot) dospc::cold_start(st);
   if (opt.have_keys && !dospc::install_key_script(script, st, err)) launch_error(err);
   // Every process of the run appends to these files, so they start empty here.
   const std::pair<std::string, char*> outputs[] = {{absolute(opt.trace), st->trace_path},
