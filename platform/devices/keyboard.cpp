@@ -53,6 +53,7 @@ uint16_t wait_for_word() {
     if (script_release_for_wait(st)) continue;
     if (p.frontend && p.frontend->pump_keys(100)) continue;
     TraceEvent("stalled").emit();
+    st->run_end = RUN_END_STALLED;
     machine_exit(EXIT_STALLED);
   }
 }

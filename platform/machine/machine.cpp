@@ -180,6 +180,7 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;
   st->snapshot_prefix[0] = 0;
   st->snapshot_count = 0;
+  st->run_end = RUN_END_PROGRAM;
   return true;
 }
 

@@ -37,6 +37,14 @@ enum ScriptGroupKind : uint32_t {
   GROUP_AT_TIME = 2,  // when the machine clock reaches at_ms
 };
 
+// Why a program's process ended, when the machine ended it: the launcher
+// tells the user, since the status alone (124, 125) could be an exit code.
+enum RunEnd : uint32_t {
+  RUN_END_PROGRAM = 0,    // the program ended by itself
+  RUN_END_STALLED = 1,    // a key was awaited that could never come
+  RUN_END_RESTARTED = 2,  // the program restarted the machine
+};
+
 struct ScriptGroup {
   uint32_t kind;
   uint32_t first;  // index into MachineState::script_keys
@@ -112,7 +120,7 @@ struct MachineState {
   // ("" = not kept): PREFIX.waitN.pages, which the launcher turns into PNG.
   char snapshot_prefix[STATE_PATH_MAX];
   uint32_t snapshot_count;
-  uint32_t pad5;
+  uint32_t run_end;           // RunEnd: why the last program of the run ended
 
   // The resolved settings of this run (machine.ini plus --set), as ini text.
   char settings[STATE_SETTINGS_MAX];

@@ -13,6 +13,7 @@
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
+#include "tools/dospc/new_machine.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
 #include "platform/recorder/graphics_dump.h"
@@ -41,23 +42,43 @@ void attach_for_launcher(const std::string& dir) {
   pc::proc().settings["faults.op"] = "none";
 }
 
+// A run the machine ended (a stall, a restart that ends a headless run)
+// has a status a program could have returned too; say which it was.
+void explain_machine_end(const pc::MachineState* st, int status, const dospc::Options& opt) {
+  if (status == pc::EXIT_STALLED && st->run_end == pc::RUN_END_STALLED) {
+    bool terminal = !opt.headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    std::string why = opt.have_keys ? "the key script had no keys left" : "there were no keys";
+    why += opt.headless ? ", and a headless run has no keyboard"
+           : terminal   ? ", and the terminal's input had ended"
+                        : ", and there is no terminal\n(standard input or output is not one) to type one";
+    const char* hint = terminal || opt.have_keys ? ""
+                       : opt.headless ? "\nGive the keys with --keys, or run it in a terminal without --headless."
+                                      : "\nRun it in a terminal, or give the keys with --keys.";
+    std::fprintf(stderr, "dospc: stalled (status 124): the program waited for a key;\n%s.%s\n", why.c_str(), hint);
+  } else if (status == pc::EXIT_RESTARTED && st->run_end == pc::RUN_END_RESTARTED) {
+    std::fputs("dospc: the program restarted the machine (status 125); a headless run\n"
+               "ends there: 'dospc boot' boots the machine.\n", stderr);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   dospc::Options opt;
   std::string err;
   if (!dospc::parse_options(argc, argv, opt, err)) {
-    std::fprintf(stderr, "dospc: %s\n%s", err.c_str(), dospc::kUsage);
-    return pc::EXIT_LAUNCH_ERROR;
+    std::fprintf(stderr, "dospc: %s\nTry 'dospc --help' for more information.\n", err.c_str());
+    return dospc::EXIT_USAGE;
   }
-  if (opt.command == "help") {
-    std::fputs(dospc::kUsage, stdout);
+  if (opt.command == "help" || opt.command == "version") {
+    std::fputs(opt.command == "help" ? dospc::kUsage : dospc::kVersion, stdout);
     return 0;
   }
   if (opt.command == "settings") {
     std::fputs(pc::settings_default_ini().c_str(), stdout);
     return 0;
   }
+  if (opt.command == "new") return dospc::new_machine_command(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
 
   dospc::KeyScript script;
   if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
@@ -122,6 +143,7 @@ int main(int argc, char** argv) {
   if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!dospc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
+  explain_machine_end(st, status, opt);
   pc::machine_detach();
   pc::machine_unmap_state(st);
   return status;
