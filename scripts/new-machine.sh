@@ -42,11 +42,10 @@ for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller"; do
 done
 
 if [[ -e $machine ]]; then rm -rf "$machine"; fi
-mkdir -p "$machine/drives/c/DIST"
-cp "$dist"/* "$machine/drives/c/DIST/"
+# Drive C with an ordinary DOS 6.22 CONFIG.SYS, the distribution in C:\DIST,
+# machine.ini with DOS 6.22 and C:\DIST current (docs/dospc.md, dospc new).
+DOSPC_DIST=$dist "$dospc" --machine "$machine" new >/dev/null
 
-# The start-up file of an ordinary DOS 6.22 machine, with DOS line ends.
-start_lines=()
 if [[ $version3 -eq 1 ]]; then
   old=$machine/drives/c/TRELMO3
   mkdir -p "$old/DATA"
@@ -55,22 +54,10 @@ if [[ $version3 -eq 1 ]]; then
   printf 'TRELMO 3.0 user manual\r\n' >"$old/TRELMO3.DOC"
   printf '[ONSUCCESS] Welcome to TRELMO 3.0\r\n' >"$old/PREF.INI"
   printf 'OWNER=SUPERVISOR\r\n' >"$old/DATA/USERS.DAT"
-  start_lines+=('INSTALL=C:\TRELMO3\BOSTAR3.EXE')
-fi
-printf '%s\r\n' "${start_lines[@]}" \
-  'DEVICE=C:\DOS\SETVER.EXE' \
-  'DEVICE=C:\DOS\HIMEM.SYS' \
-  'DOS=HIGH' \
-  'FILES=30' \
-  'BUFFERS=20' \
-  'STACKS=9,256' \
-  'LASTDRIVE=E' >"$machine/drives/c/CONFIG.SYS"
-
-# Every setting at its default, but DOS 6.22 and the current directory C:\DIST.
-"$dospc" settings |
-  sed -e 's/^version = .*/version = 6.22/' -e 's/^cwd = .*/cwd = C:\\DIST/' >"$machine/machine.ini"
-grep -q '^cwd = C:\\DIST$' "$machine/machine.ini" || { echo "new-machine: could not set dos.cwd" >&2; exit 1; }
-if [[ $version3 -eq 1 ]]; then
+  # Its start line comes first in CONFIG.SYS.
+  config=$machine/drives/c/CONFIG.SYS
+  { printf 'INSTALL=C:\\TRELMO3\\BOSTAR3.EXE\r\n'; cat "$config"; } >"$config.new"
+  mv "$config.new" "$config"
   "$dospc" --machine "$machine" attrib +R 'C:\TRELMO3\GREMP3.EXE'
   "$dospc" --machine "$machine" attrib +R 'C:\TRELMO3\DATA\USERS.DAT'
 fi

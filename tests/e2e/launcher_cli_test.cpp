@@ -122,7 +122,6 @@ TEST(RunEnd, AStallSaysWhyOnStderr) {
   } cases[] = {
       {"no terminal, no keys", "--set clock.mode=virtual", "there is no terminal"},
       {"headless, no keys", "--headless", "a headless run has no keyboard"},
-      {"the script used up", "--headless --keys a", "the key script had no keys left"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +140,14 @@ TEST(RunEnd, ARestartThatEndsAHeadlessRunSaysSo) {
   EXPECT_EQ(run.status, pc::EXIT_RESTARTED);
   EXPECT_NE(run.launcher_stderr.find("restarted the machine (status 125)"), std::string::npos) << run.launcher_stderr;
   EXPECT_NE(run.launcher_stderr.find("dospc boot"), std::string::npos) << run.launcher_stderr;
+}
+
+// A key script that runs out is how a scripted run ends: no word.
+TEST(RunEnd, TheEndOfAKeyScriptGoesWithoutAWord) {
+  Machine m;
+  auto run = m.run("probe", "a", {"keys", "2"});
+  EXPECT_EQ(run.status, pc::EXIT_STALLED);
+  EXPECT_EQ(run.launcher_stderr, "");
 }
 
 // The same statuses as a program's own exit codes are the program's: no word.

@@ -44,14 +44,16 @@ void attach_for_launcher(const std::string& dir) {
 
 // A run the machine ended (a stall, a restart that ends a headless run)
 // has a status a program could have returned too; say which it was.
+// A key script that runs out is how a scripted run ends; that stall is
+// the script writer's plan and goes without a word.
 void explain_machine_end(const pc::MachineState* st, int status, const dospc::Options& opt) {
-  if (status == pc::EXIT_STALLED && st->run_end == pc::RUN_END_STALLED) {
+  if (status == pc::EXIT_STALLED && st->run_end == pc::RUN_END_STALLED && !opt.have_keys) {
     bool terminal = !opt.headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    std::string why = opt.have_keys ? "the key script had no keys left" : "there were no keys";
+    std::string why = "there were no keys (no --keys)";
     why += opt.headless ? ", and a headless run has no keyboard"
            : terminal   ? ", and the terminal's input had ended"
                         : ", and there is no terminal\n(standard input or output is not one) to type one";
-    const char* hint = terminal || opt.have_keys ? ""
+    const char* hint = terminal ? ""
                        : opt.headless ? "\nGive the keys with --keys, or run it in a terminal without --headless."
                                       : "\nRun it in a terminal, or give the keys with --keys.";
     std::fprintf(stderr, "dospc: stalled (status 124): the program waited for a key;\n%s.%s\n", why.c_str(), hint);

@@ -53,7 +53,7 @@ const char* const kUsage =
     "  128+N                the program was killed by signal N\n"
     "\n"
     "The default machine is $XDG_DATA_HOME/dospc/default, without XDG_DATA_HOME\n"
-    "~/.local/share/dospc/default. The whole manual: man dospc.\n";
+    "~/.local/share/dospc/default. More in the manual page: man dospc.\n";
 
 const char* const kVersion =
     "dospc " DOSPC_VERSION "\n"
