@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     return pc::EXIT_LAUNCH_ERROR;
   }
   // A person at a terminal watches this machine: show it there.
-  pc::proc().frontend = pc::terminal_frontend_open(pc::proc().st);
+  pc::proc().frontend = pc::cast_recorder_wrap(pc::proc().st, pc::terminal_frontend_open(pc::proc().st));
   pc::proc().program = base_name(argv[0]);
   std::string args = "[";
   for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + pc::json_quote(argv[i]);

@@ -178,6 +178,7 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;
+  st->record_path[0] = 0;
   st->snapshot_prefix[0] = 0;
   st->snapshot_count = 0;
   st->run_end = RUN_END_PROGRAM;

@@ -121,6 +121,10 @@ struct MachineState {
   char snapshot_prefix[STATE_PATH_MAX];
   uint32_t snapshot_count;
   uint32_t run_end;           // RunEnd: why the last program of the run ended
+  // The run's asciicast recording ("" = none; dospc --record) and the
+  // machine time its events count from.
+  char record_path[STATE_PATH_MAX];
+  uint64_t record_start_ms;
 
   // The resolved settings of this run (machine.ini plus --set), as ini text.
   char settings[STATE_SETTINGS_MAX];

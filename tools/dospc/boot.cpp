@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -147,7 +148,7 @@ int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
   pc::Process& p = pc::proc();
-  p.frontend = pc::terminal_frontend_open(p.st);
+  p.frontend = pc::cast_recorder_wrap(p.st, pc::terminal_frontend_open(p.st));
   int status = boot_programs(machine_dir);
   if (p.frontend) p.frontend->flush(pc::Frontend::END);
   p.frontend.reset();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "frontend/cast_recorder.h"
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
 #include "tools/dospc/attrib.h"
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
   }
   if (!opt.screen.empty())
     std::snprintf(st->snapshot_prefix, pc::STATE_PATH_MAX, "%s", absolute(opt.screen).c_str());
+  if (!opt.record.empty() &&
+      !pc::cast_begin(st, absolute(opt.record), "dospc " + (boot ? std::string("boot") : opt.program), err))
+    launch_error(err);
 
   attach_for_launcher(dir);
   std::string host;
