@@ -69,8 +69,8 @@ TEST(Help, EveryListedOptionIsAccepted) {
   Machine m;
   for (const auto& option : listed_options(help)) {
     SCOPED_TRACE(option);
-    auto [code, out] = testpc::shell(dospc() + " --machine " + quote(m.dir()) + " " + option +
-                                     " x /nonexistent/program </dev/null");
+    auto [code, out] = testpc::shell(dospc() + " --machine " + quote(m.dir()) + " " + option + " " +
+                                     quote(m.dir() + "/value") + " /nonexistent/program </dev/null");
     EXPECT_EQ(out.find("unknown option"), std::string::npos) << out;
   }
 }
