@@ -75,7 +75,7 @@ int ring_free(const MachineState* st) {
 class TerminalFrontend final : public Frontend {
  public:
   TerminalFrontend(MachineState* st, SessionHandle h, const termios& found) : st_(st), h_(h), found_(found) {
-    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC})
+    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
       wanted |= uint64_t(1) << e;
     const char* term = std::getenv("TERM");
     opt_.bright_sets_bold = term && std::strcmp(term, "linux") == 0;
@@ -103,7 +103,7 @@ class TerminalFrontend final : public Frontend {
       case EV_KEY_WAIT: flush(KEY_WAIT); break;
       case EV_WAIT: flush(WAIT); break;
       case EV_SCREEN: flush(OUTPUT); break;
-      case EV_EXIT: case EV_EXEC: flush(END); break;
+      case EV_EXIT: case EV_EXEC: case EV_BOOT_END: flush(END); break;
       default: break;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
   // A person at a terminal watches this machine: show it there.
   pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  pc::machine_add_observer(pc::cast_recorder_open(pc::proc().st));
   pc::proc().program = base_name(argv[0]);
   pc::MachineEvent(pc::EV_START).dos_text("program", pc::proc().program).dos_args("args", argv).raise();
   dos_exit(program_main(argc, argv));

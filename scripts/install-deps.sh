@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh --fuzz   also clang and libFuzzer, for scripts/fuzz.sh
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux nlohmann-json3-dev)
+packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux help2man nlohmann-json3-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi
@@ -16,7 +16,7 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-echo "installing: ${missing[*]}"
+echo "installing: ${missing[*]}" | fold -s -w 78
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -qq

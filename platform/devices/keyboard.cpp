@@ -52,6 +52,7 @@ uint16_t wait_for_word() {
     if (script_release_for_wait(st)) continue;
     if (p.frontend && p.frontend->pump_keys(100)) continue;
     MachineEvent(EV_STALLED).raise();
+    st->run_end = RUN_END_STALLED;
     machine_exit(EXIT_STALLED);
   }
 }
@@ -63,16 +64,18 @@ int deliver(int code) {
 
 }  // namespace
 
+constexpr uint16_t PENDING = 0x100;  // kbd_pending holds a scan code
+
 int kbd_get_key(void) {
-  Process& p = proc();
-  if (p.kbd_pending >= 0) {
-    int scan = p.kbd_pending;
-    p.kbd_pending = -1;
+  MachineState* st = proc().st;
+  if (st->kbd_pending & PENDING) {
+    int scan = st->kbd_pending & 0xFF;
+    st->kbd_pending = 0;
     return deliver(scan);
   }
   uint16_t word = wait_for_word();
   int ch = word & 0xFF;
-  if (ch == 0) p.kbd_pending = word >> 8;  // extended key: the scan code comes next
+  if (ch == 0) st->kbd_pending = uint16_t(PENDING | (word >> 8));  // extended key: the scan code comes next
   return deliver(ch);
 }
 
@@ -84,7 +87,7 @@ int kbd_get_key_echo(void) {
 
 int kbd_key_waiting(void) {
   Process& p = proc();
-  if (p.kbd_pending >= 0) return 1;
+  if (p.st->kbd_pending & PENDING) return 1;
   if (p.frontend) p.frontend->pump_keys(0);
   clk_now_ms();
   script_release_due(p.st);

@@ -17,6 +17,7 @@ void bios_jump_reset_entry(void) {
     return;
   }
   MachineEvent(EV_RESTART).str("kind", kind).raise();
+  proc().st->run_end = RUN_END_RESTARTED;
   // The reset takes the processor away from the program: nothing of it runs
   // after this point. The launcher sees the restart status and may boot.
   machine_exit(EXIT_RESTARTED);

@@ -38,6 +38,7 @@ const std::vector<EventInfo>& event_catalogue() {
       {EV_CRASH, "crash", "program signal", true},
       {EV_SCREEN, "screen", "", false},
       {EV_HANDOVER, "handover", "", false},
+      {EV_BOOT_END, "boot_end", "", false},
   };
   return table;
 }

@@ -29,9 +29,10 @@ enum EventType : uint8_t {
   EV_GFX_MODE, EV_GFX_PAGE, EV_PRINTER, EV_PRINTER_INIT, EV_PRINTER_STATUS,
   EV_PRINTER_FAULT, EV_CRASH,
   // Not traced: the screen changed (console or graphics writes), raised at
-  // every write so that a frontend can redraw, throttled by itself; and the
-  // screen and keyboard are handed to a program about to start.
-  EV_SCREEN, EV_HANDOVER,
+  // every write so that a frontend can redraw, throttled by itself; the
+  // screen and keyboard are handed to a program about to start; the boot
+  // is over and the launcher leaves the machine.
+  EV_SCREEN, EV_HANDOVER, EV_BOOT_END,
   EV_COUNT
 };
 static_assert(EV_COUNT <= 64, "event masks are 64 bits");

@@ -185,11 +185,15 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   std::memset(st->lpt_bytes, 0, sizeof(st->lpt_bytes));
   std::memset(st->lpt_status, 0, sizeof(st->lpt_status));
   st->far_blocks_used = 0;  // no program runs yet, so none holds a block
+  kbd_ring_clear(st);
+  st->kbd_pending = 0;
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;
+  st->record_path[0] = 0;
   st->snapshot_prefix[0] = 0;
   st->snapshot_count = 0;
+  st->run_end = RUN_END_PROGRAM;
   return true;
 }
 
@@ -269,6 +273,12 @@ void machine_trace_to(int fd) {
   event_subscribe(p.trace_writer.get());
 }
 
+void machine_add_observer(std::unique_ptr<EventSubscriber> s) {
+  if (!s) return;
+  event_subscribe(s.get());
+  proc().observers.push_back(std::move(s));
+}
+
 void machine_set_frontend(std::unique_ptr<Frontend> f) {
   Process& p = proc();
   if (p.frontend) event_unsubscribe(p.frontend.get());
@@ -288,6 +298,8 @@ void machine_detach() {
   if (p->dos) dos_context_free(p->dos);
   p->dos = nullptr;
   machine_set_frontend(nullptr);
+  for (auto& o : p->observers) event_unsubscribe(o.get());
+  p->observers.clear();
   machine_trace_to(-1);
   machine_unmap_state(p->st);
   g_proc = nullptr;

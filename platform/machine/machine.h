@@ -74,7 +74,9 @@ void machine_text_mode(MachineState* st);
 void machine_power_on(MachineState* st);
 // Prepares a run on an attached state: writes the resolved settings into
 // the state, sets the current drive and directory from dos.cwd, the clock
-// mode and the headless flag.
+// mode and the headless flag. The keyboard starts empty (ring and pending
+// scan code): between two runs from the host the DOS prompt would have
+// read what was left.
 bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMap& s,
                        bool headless, std::string& err);
 
@@ -137,7 +139,6 @@ struct Process {
   std::string program;          // the running program's name, for the trace
   int trace_fd = -1;
   ConsoleContext con;
-  int kbd_pending = -1;         // scan code still to deliver after a 0
   DosContext* dos = nullptr;    // created by the DOS layer on first use
   std::unique_ptr<ServiceState> gfx;       // the graphics library's state
   std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs
@@ -150,6 +151,7 @@ struct Process {
   uint64_t events_wanted = 0;
   uint64_t event_fields_wanted = 0;
   std::unique_ptr<EventSubscriber> trace_writer;
+  std::vector<std::unique_ptr<EventSubscriber>> observers;
 };
 
 // The machine this process is attached to. Calling a service before
@@ -167,6 +169,9 @@ void machine_detach();
 void machine_trace_to(int fd);
 // Makes `f` (or none) the process's frontend, subscribed to the events.
 void machine_set_frontend(std::unique_ptr<Frontend> f);
+// Subscribes one more observer of the machine (a recorder, a sound
+// output) for as long as the process is attached; nullptr does nothing.
+void machine_add_observer(std::unique_ptr<EventSubscriber> s);
 
 // A setting of the attached machine ("" when unknown).
 const std::string& setting(const std::string& key);

@@ -37,6 +37,14 @@ enum ScriptGroupKind : uint32_t {
   GROUP_AT_TIME = 2,  // when the machine clock reaches at_ms
 };
 
+// Why a program's process ended, when the machine ended it: the launcher
+// tells the user, since the status alone (124, 125) could be an exit code.
+enum RunEnd : uint32_t {
+  RUN_END_PROGRAM = 0,    // the program ended by itself
+  RUN_END_STALLED = 1,    // a key was awaited that could never come
+  RUN_END_RESTARTED = 2,  // the program restarted the machine
+};
+
 struct ScriptGroup {
   uint32_t kind;
   uint32_t first;  // index into MachineState::script_keys
@@ -68,7 +76,10 @@ struct MachineState {
   uint16_t kbd_tail;
   // BIOS data area words the programs use.
   uint16_t reset_flag;        // 0040h:0072h
-  uint16_t pad2;
+  // The scan code of an extended key whose 0 a program has read, still to
+  // come for the next read (0x100 | scan; 0 = none). It lives in the machine,
+  // not in the process, so that the next program of the run reads it.
+  uint16_t kbd_pending;
   uint8_t lpt_status[3];      // last status byte read from each port
   uint8_t pad3[5];
   uint64_t lpt_bytes[3];      // bytes each printer port has received
@@ -109,7 +120,11 @@ struct MachineState {
   // ("" = not kept): PREFIX.waitN.pages, which the launcher turns into PNG.
   char snapshot_prefix[STATE_PATH_MAX];
   uint32_t snapshot_count;
-  uint32_t pad5;
+  uint32_t run_end;           // RunEnd: why the last program of the run ended
+  // The run's asciicast recording ("" = none; dospc --record) and the
+  // machine time its events count from.
+  char record_path[STATE_PATH_MAX];
+  uint64_t record_start_ms;
 
   // The resolved settings of this run (machine.ini plus --set), as ini text.
   char settings[STATE_SETTINGS_MAX];

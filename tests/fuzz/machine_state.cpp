@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Process& p = pc::proc();
   pc::MachineState* st = p.st;
   pc::machine_power_on(st);
-  p.kbd_pending = -1;
+  st->kbd_pending = 0;
   p.con = pc::ConsoleContext{};
 
   // Patches: 3 bytes of offset (modulo the state's size), 1 byte of length.

@@ -401,8 +401,10 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   int n = ++runs_;
   std::string trace = dir_ + "/trace-" + std::to_string(n) + ".jsonl";
   std::string screen = dir_ + "/screen-" + std::to_string(n) + ".txt";
-  std::vector<std::string> words = {bin_dir() + "/dospc", "--headless", "--machine", dir_, "--keys", keys,
+  std::vector<std::string> words = {bin_dir() + "/dospc", "--machine", dir_, "--keys", keys,
                                     "--trace", trace, "--screen", screen};
+  if (headless_) words.insert(words.begin() + 1, "--headless");
+  words.insert(words.end(), options_.begin(), options_.end());
   for (const auto& s : sets_) {
     words.push_back("--set");
     words.push_back(s);

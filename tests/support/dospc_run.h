@@ -83,6 +83,11 @@ class Machine {
   // them (the program and the programs it started; faults.at numbers them):
   // all of them, or those of one faults.op kind ("write").
   long long file_operations(const std::string& kind = "any") const;
+  // More launcher options for every following run (each word one argument).
+  void option(const std::string& word) { options_.push_back(word); }
+  // false: the following runs leave out --headless, as a person's run (with
+  // no terminal there is still no frontend; a restart boots the machine).
+  void set_headless(bool on) { headless_ = on; }
 
   // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
   Run run(const std::string& program, const std::string& keys = "",
@@ -91,6 +96,8 @@ class Machine {
  private:
   std::string dir_;
   std::vector<std::string> sets_;
+  std::vector<std::string> options_;
+  bool headless_ = true;
   int runs_ = 0;
   int hang_guard_ms_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -100,7 +101,6 @@ void power_on_screen(bool warm) {
 
 void cold_start(pc::MachineState* st) {
   pc::machine_text_mode(st);
-  st->kbd_head = st->kbd_tail = 0;
   st->speaker_hz = 0;
   st->far_blocks_used = 0;
   st->gfx_active_page = st->gfx_visual_page = 0;
@@ -147,9 +147,12 @@ int boot_programs(const std::string& machine_dir) {
 int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
-  // The frontend shows the last frame when it is closed.
   pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  std::unique_ptr<pc::EventSubscriber> recorder = pc::cast_recorder_open(pc::proc().st);
+  if (recorder) pc::event_subscribe(recorder.get());
   int status = boot_programs(machine_dir);
+  pc::MachineEvent(pc::EV_BOOT_END).raise();
+  if (recorder) pc::event_unsubscribe(recorder.get());
   pc::machine_set_frontend(nullptr);
   return status;
 }

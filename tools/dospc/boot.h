@@ -8,9 +8,11 @@
 namespace dospc {
 
 // What a restart resets: the screen (blank, light grey on black, text mode,
-// cursor at the top left), the keyboard ring, the speaker, the graphics
-// pages, far memory, and the current drive and directories (C:\). The
-// clock, the key script and the run's trace stay: one timeline.
+// cursor at the top left), the speaker, the graphics pages, far memory, and
+// the current drive and directories (C:\). The clock, the keys typed ahead
+// (ring and pending scan code), the key script and the run's trace stay:
+// one run, one timeline. A run from the host starts with an empty keyboard
+// anyway (machine_begin_run).
 void cold_start(pc::MachineState* st);
 
 // Boots the attached machine (after cold_start): the power-on screen, then

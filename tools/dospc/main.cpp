@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "frontend/cast_recorder.h"
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
+#include "tools/dospc/new_machine.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
 #include "platform/recorder/graphics_dump.h"
@@ -58,20 +60,42 @@ int print_settings(const dospc::Options& opt) {
   return 0;
 }
 
+// A run the machine ended (a stall, a restart that ends a headless run)
+// has a status a program could have returned too; say which it was.
+// A key script that runs out is how a scripted run ends; that stall is
+// the script writer's plan and goes without a word.
+void explain_machine_end(const pc::MachineState* st, int status, const dospc::Options& opt) {
+  if (status == pc::EXIT_STALLED && st->run_end == pc::RUN_END_STALLED && !opt.have_keys) {
+    bool terminal = !opt.headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    std::string why = "there were no keys (no --keys)";
+    why += opt.headless ? ", and a headless run has no keyboard"
+           : terminal   ? ", and the terminal's input had ended"
+                        : ", and there is no terminal\n(standard input or output is not one) to type one";
+    const char* hint = terminal ? ""
+                       : opt.headless ? "\nGive the keys with --keys, or run it in a terminal without --headless."
+                                      : "\nRun it in a terminal, or give the keys with --keys.";
+    std::fprintf(stderr, "dospc: stalled (status 124): the program waited for a key;\n%s.%s\n", why.c_str(), hint);
+  } else if (status == pc::EXIT_RESTARTED && st->run_end == pc::RUN_END_RESTARTED) {
+    std::fputs("dospc: the program restarted the machine (status 125); a headless run\n"
+               "ends there: 'dospc boot' boots the machine.\n", stderr);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   dospc::Options opt;
   std::string err;
   if (!dospc::parse_options(argc, argv, opt, err)) {
-    std::fprintf(stderr, "dospc: %s\n%s", err.c_str(), dospc::kUsage);
-    return pc::EXIT_LAUNCH_ERROR;
+    std::fprintf(stderr, "dospc: %s\nTry 'dospc --help' for more information.\n", err.c_str());
+    return dospc::EXIT_USAGE;
   }
-  if (opt.command == "help") {
-    std::fputs(dospc::kUsage, stdout);
+  if (opt.command == "help" || opt.command == "version") {
+    std::fputs(opt.command == "help" ? dospc::kUsage : dospc::kVersion, stdout);
     return 0;
   }
   if (opt.command == "settings") return print_settings(opt);
+  if (opt.command == "new") return dospc::new_machine_command(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
 
   dospc::KeyScript script;
   if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
@@ -93,7 +117,7 @@ int main(int argc, char** argv) {
   }
 
   bool boot = opt.command == "boot";
-  if (boot) dospc::cold_start(st);  // before the typed-ahead keys go into the ring
+  if (boot) dospc::cold_start(st);
   if (opt.have_keys && !dospc::install_key_script(script, st, err)) launch_error(err);
   // Every process of the run appends to these files, so they start empty here.
   const std::pair<std::string, char*> outputs[] = {{absolute(opt.trace), st->trace_path},
@@ -109,6 +133,9 @@ int main(int argc, char** argv) {
   }
   if (!opt.screen.empty())
     std::snprintf(st->snapshot_prefix, pc::STATE_PATH_MAX, "%s", absolute(opt.screen).c_str());
+  if (!opt.record.empty() &&
+      !pc::cast_begin(st, absolute(opt.record), "dospc " + (boot ? std::string("boot") : opt.program), err))
+    launch_error(err);
 
   attach_for_launcher(dir);
   std::string host;
@@ -132,6 +159,7 @@ int main(int argc, char** argv) {
   if (!opt.screen.empty() && (!pc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!pc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
+  explain_machine_end(st, status, opt);
   pc::machine_detach();
   pc::machine_unmap_state(st);
   return status;

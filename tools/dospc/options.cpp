@@ -4,17 +4,60 @@
 
 #include <cstring>
 
+#ifndef DOSPC_VERSION
+#define DOSPC_VERSION "0"
+#endif
+
 namespace dospc {
 
+// Kept within 80 columns, one line for each option and subcommand: it is
+// the whole help a user gets without the repository (the man page is made
+// from this text).
 const char* const kUsage =
-    "usage: dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
-    "             [--set SECTION.KEY=VALUE]... [--stdout FILE] [--stderr FILE] PROGRAM [ARG...]\n"
-    "       dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
-    "             [--set SECTION.KEY=VALUE]... boot\n"
-    "       dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A ...] DOSPATH\n"
-    "       dospc settings\n"
-    "PROGRAM is a host path or a DOS path on the machine (C:\\DIR\\NAME.EXE).\n"
-    "See docs/dospc.md.\n";
+    "Usage: dospc [OPTION]... PROGRAM [ARG]...\n"
+    "  or:  dospc [OPTION]... boot\n"
+    "  or:  dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A]... DOSPATH\n"
+    "  or:  dospc [--machine DIR] new\n"
+    "  or:  dospc settings\n"
+    "Run a DOS program of the Trelmo 4.1 suite on a virtual PC, or boot the PC.\n"
+    "PROGRAM is a host path, or a DOS path on the machine (C:\\DIR\\NAME.EXE);\n"
+    "the words after it are the program's. Options come before PROGRAM, and\n"
+    "\"--\" ends them. An option's value is the next word or follows \"=\".\n"
+    "\n"
+    "Commands:\n"
+    "  PROGRAM [ARG]...     run the program on the machine and wait for it\n"
+    "  boot                 start the machine: the INSTALL= lines of CONFIG.SYS\n"
+    "  attrib ... DOSPATH   show or set the DOS attributes of a file\n"
+    "  new                  make a machine with the suite's distribution in C:\\DIST\n"
+    "  settings             print every setting of machine.ini with its default\n"
+    "\n"
+    "Options:\n"
+    "  --machine DIR        the machine directory, made when missing\n"
+    "  --headless           no person watches: no terminal, a virtual clock\n"
+    "  --keys SCRIPT        type these keys: text, {Enter}, {F1}, {wait}, {at MS}\n"
+    "  --trace FILE         write the run's events to FILE as JSON Lines\n"
+    "  --screen FILE        write the screen at the end of the run to FILE\n"
+    "  --record FILE        record the screen as an asciicast v2 file (.cast)\n"
+    "  --set SEC.KEY=VALUE  override a setting of machine.ini for this run\n"
+    "  --stdout FILE        send the program's standard output to FILE\n"
+    "  --stderr FILE        send the program's standard error to FILE\n"
+    "  -h, --help           show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  N                    the program's exit code\n"
+    "  2                    a usage error (the message says what is wrong)\n"
+    "  120                  the machine or the program could not be set up\n"
+    "  124                  stalled: a key was awaited that could not come\n"
+    "  125                  the program restarted the machine (headless run)\n"
+    "  128+N                the program was killed by signal N\n"
+    "\n"
+    "The default machine is $XDG_DATA_HOME/dospc/default, without XDG_DATA_HOME\n"
+    "~/.local/share/dospc/default. More in the manual page: man dospc.\n";
+
+const char* const kVersion =
+    "dospc " DOSPC_VERSION "\n"
+    "The launcher of the virtual PC that runs the Trelmo 4.1 suite.\n";
 
 bool parse_options(int argc, char** argv, Options& out, std::string& err) {
   struct ValueOption {
@@ -25,7 +68,7 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
   const ValueOption value_options[] = {
       {"--machine", &out.machine}, {"--keys", &out.keys},          {"--trace", &out.trace},
       {"--screen", &out.screen},   {"--stdout", &out.stdout_file}, {"--stderr", &out.stderr_file},
-      {"--set", &set_value},
+      {"--record", &out.record},   {"--set", &set_value},
   };
 
   int i = 1;
@@ -37,18 +80,19 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
       forced_program = true;
       break;
     }
-    if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;
+    // A word that starts with '-' is an option; a program named so comes after "--".
+    if (a.size() < 2 || a[0] != '-') break;
     if (a == "--headless") {
       out.headless = true;
       continue;
     }
-    if (a == "--help") {
-      out.command = "help";
+    if (a == "--help" || a == "-h" || a == "--version") {
+      out.command = a == "--version" ? "version" : "help";
       return true;
     }
     std::string name = a, value;
     size_t eq = a.find('=');
-    bool inline_value = eq != std::string::npos;
+    bool inline_value = eq != std::string::npos && a[1] == '-';
     if (inline_value) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
@@ -72,16 +116,21 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     if (opt->target == &out.keys) out.have_keys = true;
   }
   if (i >= argc) {
-    err = "no PROGRAM given";
+    err = "no PROGRAM given (or boot, attrib, new, settings)";
     return false;
   }
   std::string first = argv[i++];
-  if (!forced_program && (first == "attrib" || first == "settings" || first == "boot")) {
+  bool subcommand = first == "attrib" || first == "settings" || first == "boot" || first == "new";
+  if (!forced_program && subcommand) {
     out.command = first;
   } else {
     out.program = first;
   }
   for (; i < argc; ++i) out.args.push_back(argv[i]);
+  if (!out.command.empty() && out.command != "attrib" && !out.args.empty()) {
+    err = out.command + " takes no arguments, got '" + out.args[0] + "'";
+    return false;
+  }
   return true;
 }
 
