@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/devices/leave_key.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -54,14 +55,20 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none"},
       {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)"},
       {"lpt1.byte_ms", "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)"},
+      {"lpt1.job_idle_ms", "5000", "machine time in ms without a byte after which LPT1's print job ends (0: at the program's end only)"},
       {"lpt2.status", "0x90", "status byte of LPT2"},
       {"lpt2.output", "lpt2.prn", "where LPT2's bytes go"},
       {"lpt2.status_after", "", "COUNT:STATUS for LPT2"},
       {"lpt2.byte_ms", "0", "ms per byte on LPT2"},
+      {"lpt2.job_idle_ms", "5000", "ms without a byte that end a job on LPT2"},
       {"lpt3.status", "0x90", "status byte of LPT3"},
       {"lpt3.output", "lpt3.prn", "where LPT3's bytes go"},
       {"lpt3.status_after", "", "COUNT:STATUS for LPT3"},
       {"lpt3.byte_ms", "0", "ms per byte on LPT3"},
+      {"lpt3.job_idle_ms", "5000", "ms without a byte that end a job on LPT3"},
+      {"terminal.leave_key", "ctrl+]",
+       "the host key that ends the run in a terminal: ctrl+LETTER, ctrl+] ctrl+\\ ctrl+^ ctrl+_, alt+LETTER, alt+DIGIT or none"},
+      {"terminal.colours", "auto", "colours of graphics in a terminal: auto (from COLORTERM and terminfo), 24bit, 256 or 16"},
       {"faults.op", "none",
        "kind of host file operation the fault injector fails: none, any, open, read, write, seek, size, close, delete, "
        "rename, mkdir, rmdir, chdir, find, attrib, exists"},
@@ -105,7 +112,8 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
   } else if (key == "clock.mode") {
     ok = one_of(v, {"auto", "real", "virtual"});
     if (!ok) err = "clock.mode must be real, virtual or auto, got '" + v + "'";
-  } else if (key == "memory.far_blocks" || field == "byte_ms" || key == "faults.count") {
+  } else if (key == "memory.far_blocks" || field == "byte_ms" || field == "job_idle_ms" ||
+             key == "faults.count") {
     ok = parse_number(v, 0, 1000000000L, nullptr);
     if (!ok) err = key + " must be a number of 0 or more, got '" + v + "'";
   } else if (key == "faults.at") {
@@ -119,6 +127,11 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
     ok = v.empty() || (colon != std::string::npos && parse_number(v.substr(0, colon), 0, 2000000000L, nullptr) &&
                        parse_number(v.substr(colon + 1), 0, 255, nullptr));
     if (!ok) err = key + " must be COUNT:STATUS, for example 100:0x30, got '" + v + "'";
+  } else if (key == "terminal.leave_key") {
+    ok = leave_key_parse(v, nullptr, err);
+  } else if (key == "terminal.colours") {
+    ok = one_of(v, {"auto", "24bit", "256", "16"});
+    if (!ok) err = "terminal.colours must be auto, 24bit, 256 or 16, got '" + v + "'";
   } else if (key == "faults.op") {
     ok = one_of(v, {"none", "any", "open", "read", "write", "seek", "size", "close", "delete", "rename", "mkdir",
                     "rmdir", "chdir", "find", "attrib", "exists"});
