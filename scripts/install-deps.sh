@@ -3,7 +3,8 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev hershey-fonts-data libpng-dev libncurses-dev tmux)
+packages=(cmake g++ make pkg-config libgtest-dev hershey-fonts-data libpng-dev libncurses-dev tmux
+          enscript ghostscript)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

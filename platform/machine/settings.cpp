@@ -52,7 +52,7 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"bios.restart", "reset",
        "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)"},
       {"lpt1.status", "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)"},
-      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none"},
+      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, jobs:DIR (a file per job), device:/dev/usb/lp0, pipe:COMMAND (run per job), or none"},
       {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)"},
       {"lpt1.byte_ms", "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)"},
       {"lpt1.job_idle_ms", "5000", "machine time in ms without a byte after which LPT1's print job ends (0: at the program's end only)"},
