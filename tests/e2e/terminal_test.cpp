@@ -718,6 +718,44 @@ TEST(Terminal, TheLeaveKeyEndsTheRunAndRestoresTheTerminal) {
   }
 }
 
+// On the real clock a print to a file is over in a moment: the print
+// module's last picture (100 %) stays on the terminal for a while before
+// the viewer that started it draws its text again.
+TEST(Terminal, TheLastPictureOfAPrintIsSeenBeforeTheViewerRedraws) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  testpc::Machine& m = run.machine();
+  m.write_file("C:\\TRELMO4\\VUSPEK.EXE", slurp(testpc::bin_dir() + "/vuspek"));
+  m.write_file("C:\\TRELMO4\\TWINDEL.EXE", slurp(testpc::bin_dir() + "/twindel"));
+  m.write_file("C:\\TRELMO4\\NOTE.TXT", "A short note.\r\n");
+  run.set("dos.cwd=C:\\TRELMO4");
+  run.set("lpt1.output=jobs:printed");
+  run.start(quote("C:\\TRELMO4\\VUSPEK.EXE"), quote("C:\\TRELMO4\\NOTE.TXT"));
+  // p prints; then the port (1, Enter) and the type (e, Enter).
+  int waits = 0;
+  for (const char* key : {"p", "1", "Enter", "e", "Enter"}) {
+    ASSERT_TRUE(eventually([&] { return run.key_waits() > waits; })) << slurp(run.trace());
+    waits = run.key_waits();
+    run.term().keys(key);
+  }
+  // The printer check takes about 5 s, the print itself no time.
+  bool seen = false;
+  ASSERT_TRUE(eventually([&] {
+    std::string text = run.term().tmux("capture-pane -p -t t").second;
+    seen |= text.find("100 % Complete") != std::string::npos;
+    return run.key_waits() > waits;
+  }, 20)) << slurp(run.trace());
+  EXPECT_TRUE(seen) << "the print module's last picture was never on the terminal";
+  std::vector<testpc::Event> exits = events_of(run.trace(), "exit"), ends = events_of(run.trace(), "spawn_end");
+  ASSERT_EQ(exits.size(), 1u);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_GE(ends[0].t - exits[0].t, 350) << "the viewer went on at once";
+  run.term().keys("Escape");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(slurp(m.dir() + "/printed/lpt1-0001.prn"), std::string(5, '\n') + "A short note.\r\n\a\f");
+}
+
 // ---- Keys ------------------------------------------------------------------
 
 TEST(Terminal, KeysArriveAsAPcKeyboardDeliversThem) {
