@@ -50,6 +50,10 @@ std::string with_number(const Basis& b, int n) {
 }  // namespace
 
 std::vector<ShortName> short_names_assign(const std::vector<std::string>& host_names) {
+  // Most directories hold DOS names only: then there is nothing to number.
+  bool any_long = false;
+  for (const std::string& n : host_names) any_long |= n != "." && n != ".." && !dos_name_valid(n);
+  if (!any_long) return {};
   std::set<std::string> taken;
   std::vector<std::string> long_names;
   for (const std::string& n : host_names) {

@@ -718,6 +718,26 @@ TEST(Terminal, TheLeaveKeyEndsTheRunAndRestoresTheTerminal) {
   }
 }
 
+// In a boot the launcher waits for each program of CONFIG.SYS: the leave
+// key in one of them ends the boot there, and dospc with it.
+TEST(Terminal, TheLeaveKeyEndsABoot) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << probe.rdbuf();
+  run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\nINSTALL=C:\\PROBE.EXE keys 2\r\nINSTALL=C:\\PROBE.EXE text Second\r\n");
+  run.start("boot");
+  ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
+  run.term().keys("C-]");
+  ASSERT_TRUE(eventually([&] { return run.ended(); })) << slurp(run.trace());
+  EXPECT_EQ(run.status(), 123);
+  EXPECT_EQ(events_of(run.trace(), "start").size(), 1u) << "the second INSTALL= line ran";
+  EXPECT_EQ(events_of(run.trace(), "left").size(), 1u);
+  EXPECT_EQ(slurp(run.file("stty.after")), slurp(run.file("stty.before")));
+}
+
 // On the real clock a print to a file is over in a moment: the print
 // module's last picture (100 %) stays on the terminal for a while before
 // the viewer that started it draws its text again.
