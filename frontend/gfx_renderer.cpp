@@ -1,10 +1,11 @@
-// The visual graphics page as half blocks in 24-bit colour.
+// The visual graphics page as half blocks in 24-bit, 256 or 16 colours.
 #include "frontend/gfx_renderer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "frontend/ansi_renderer.h"
 #include "platform/video/ega_palette.h"
 
 namespace pc {
@@ -20,6 +21,15 @@ void append_rgb(std::string& out, int colour) {
   out += std::to_string((rgb >> 8) & 0xFF);
   out += ';';
   out += std::to_string(rgb & 0xFF);
+}
+
+// The colour of xterm's 6x6x6 cube (16 + 36 r + 6 g + b, levels 0, 95,
+// 135, 175, 215, 255) nearest to an EGA colour, whose channels are 00, 55,
+// AA or FF: those are the levels 0, 1, 3 and 5.
+int cube_index(int colour) {
+  uint32_t rgb = EGA_PALETTE[colour & 15];
+  auto level = [](uint32_t v) { return v == 0 ? 0 : v == 0x55 ? 1 : v == 0xAA ? 3 : 5; };
+  return 16 + 36 * level(rgb >> 16) + 6 * level((rgb >> 8) & 0xFF) + level(rgb & 0xFF);
 }
 
 std::string position(int col, int row) {
@@ -74,21 +84,29 @@ void gfx_shadow_reset(GfxShadow& s) {
   s.cursor_col = s.cursor_row = -1;
 }
 
-std::string gfx_sgr(int fg, int bg) {
+std::string gfx_sgr(int fg, int bg, ColourDepth depth) {
   if (fg < 0 && bg < 0) return "";
   std::string s = "\x1b[";
-  if (fg >= 0) {
-    s += "38;2;";
-    append_rgb(s, fg);
-  }
-  if (bg >= 0) {
-    s += fg >= 0 ? ";48;2;" : "48;2;";
-    append_rgb(s, bg);
-  }
+  auto add = [&](int colour, bool background) {
+    if (s.size() > 2) s += ';';
+    if (depth == COLOUR_16) {
+      int base = (colour & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
+      s += std::to_string(base + ansi_colour(colour & 7));
+    } else if (depth == COLOUR_256) {
+      s += background ? "48;5;" : "38;5;";
+      s += std::to_string(cube_index(colour));
+    } else {
+      s += background ? "48;2;" : "38;2;";
+      append_rgb(s, colour);
+    }
+  };
+  if (fg >= 0) add(fg, false);
+  if (bg >= 0) add(bg, true);
   return s + "m";
 }
 
-void render_gfx_frame(const uint8_t* page, int term_cols, int term_rows, GfxShadow& sh, std::string& out) {
+void render_gfx_frame(const uint8_t* page, int term_cols, int term_rows, GfxShadow& sh, std::string& out,
+                      ColourDepth depth) {
   GfxFit fit = gfx_fit(term_cols, term_rows);
   bool full = !sh.valid || sh.cols != fit.cols || sh.rows != fit.rows;
   if (!full && std::memcmp(page, sh.page, PAGE_BYTES) == 0) return;
@@ -114,7 +132,7 @@ void render_gfx_frame(const uint8_t* page, int term_cols, int term_rows, GfxShad
       }
       // Both halves alike: a blank in the background colour.
       bool blank = up == lo;
-      out += gfx_sgr(!blank && sh.fg != up ? up : -1, sh.bg != lo ? lo : -1);
+      out += gfx_sgr(!blank && sh.fg != up ? up : -1, sh.bg != lo ? lo : -1, depth);
       out += blank ? " " : UPPER_HALF;
       if (!blank) sh.fg = int16_t(up);
       sh.bg = int16_t(lo);

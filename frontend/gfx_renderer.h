@@ -1,5 +1,5 @@
 // Draws the visual graphics page (640x200, colours 0-15) on a terminal in
-// 24-bit colour: each character cell is an upper half block whose
+// 24-bit, 256 or 16 colours: each character cell is an upper half block whose
 // foreground is the upper half of the cell's pixel block and whose
 // background is the lower half, the picture scaled to fit the terminal at
 // the text screen's proportions (80x25 cells: 8x4 pixels per half cell).
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/colour_depth.h"
 #include "platform/machine/machine_state.h"
 
 namespace pc {
@@ -59,10 +60,13 @@ void gfx_shadow_reset(GfxShadow& s);
 // 80x25, autowrap off) show `page` in its top-left corner with the cursor
 // hidden; updates the shadow. Appends nothing when the page and the size
 // are those of the last frame.
-void render_gfx_frame(const uint8_t* page, int term_cols, int term_rows, GfxShadow& shadow, std::string& out);
+void render_gfx_frame(const uint8_t* page, int term_cols, int term_rows, GfxShadow& shadow, std::string& out,
+                      ColourDepth depth = COLOUR_24BIT);
 
 // The SGR sequence that sets the foreground and background to EGA colours
-// fg and bg (0-15; -1 leaves that one alone) in 24-bit colour.
-std::string gfx_sgr(int fg, int bg);
+// fg and bg (0-15; -1 leaves that one alone): in 24-bit colour, as the
+// nearest of xterm's 6x6x6 colour cube (256), or as ANSI's 16 colours
+// (30-37 / 90-97 foreground, 40-47 / 100-107 background).
+std::string gfx_sgr(int fg, int bg, ColourDepth depth = COLOUR_24BIT);
 
 }  // namespace pc

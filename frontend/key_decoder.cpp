@@ -171,9 +171,11 @@ Step step(const std::string& b, size_t i) {
   if (i + 1 >= b.size()) return more();
   if (b[i + 1] == '[') return csi(b, i);
   if (b[i + 1] == 'O') return ss3(b, i);
+  // Esc and a letter or digit in one burst is what terminals send for Alt
+  // with that key.
+  if (uint16_t w = pc_alt_key_of_ascii((unsigned char)b[i + 1])) return key(2, w);
   // Esc followed by anything else is the Esc key, and the next byte is a
-  // key of its own (no Alt from a leading Esc: that would swallow an Esc
-  // typed just before another key).
+  // key of its own.
   return key(1, ESC_KEY);
 }
 
@@ -205,11 +207,13 @@ void KeyDecoder::decode(bool final, std::vector<uint16_t>& out) {
     Step s = step(tail_, i);
     if (s.kind == Step::MORE) {
       if (!final && tail_.size() - i <= MAX_SEQUENCE) break;
-      // Nothing more will come. Esc alone, or Esc and one byte ("[", "O"),
-      // was typed as such; anything longer was a sequence cut short.
+      // Nothing more will come. Esc alone, or Esc and "[", was typed as
+      // such; anything longer was a sequence cut short.
       size_t left = tail_.size() - i;
       if (left > MAX_SEQUENCE) skipping_ = tail_[i] == 0x1B && tail_[i + 1] == '[';
-      if (tail_[i] == 0x1B && left <= 2) {
+      if (tail_[i] == 0x1B && left == 2 && tail_[i + 1] == 'O') {
+        out.push_back(pc_alt_key_of_ascii('O'));  // Esc O and nothing more: Alt+O, as any letter
+      } else if (tail_[i] == 0x1B && left <= 2) {
         out.push_back(ESC_KEY);
         if (left == 2) {
           if (uint16_t w = key_word_of_byte((unsigned char)tail_[i + 1])) out.push_back(w);

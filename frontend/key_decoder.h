@@ -7,7 +7,8 @@
 // far and keeps only an unfinished tail (an Esc that may start a sequence,
 // a sequence cut short, part of a UTF-8 character). Whoever reads the
 // terminal waits a little for the rest of that tail and, when nothing more
-// comes, calls timeout(): a lone Esc then is the Esc key.
+// comes, calls timeout(): a lone Esc then is the Esc key. Esc and a letter
+// or digit that arrive together (within that wait) are Alt with that key.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,8 @@ class KeyDecoder {
   void feed(const char* data, size_t n, std::vector<uint16_t>& out);
   // True when the bytes fed end inside a possible sequence or character.
   bool pending() const { return !tail_.empty(); }
-  // Nothing more came: an Esc alone is the Esc key, an Esc and one byte are
-  // two keys, a longer unfinished sequence or character is dropped.
+  // Nothing more came: an Esc alone is the Esc key, Esc O is Alt+O, Esc [
+  // is two keys, a longer unfinished sequence or character is dropped.
   void timeout(std::vector<uint16_t>& out);
 
  private:

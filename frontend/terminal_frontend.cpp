@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "frontend/ansi_renderer.h"
+#include "frontend/colour_depth.h"
 #include "frontend/gfx_renderer.h"
 #include "frontend/key_decoder.h"
 #include "frontend/terminal_restore.h"
 #include "frontend/terminal_session.h"
 #include "platform/devices/kbd_ring.h"
+#include "platform/devices/leave_key.h"
+#include "platform/recorder/trace.h"
 
 namespace pc {
 namespace {
@@ -67,6 +70,21 @@ void write_all(const std::string& s) {
   }
 }
 
+// The last row (1-based) of the text screen that shows something: a
+// character other than a blank, or a background other than black; at
+// least the cursor's row.
+int text_end_row(const uint8_t* video, int cursor_row) {
+  int end = cursor_row + 1;
+  for (int row = SCREEN_ROWS; row > end; --row) {
+    const uint8_t* cell = video + (row - 1) * SCREEN_COLS * 2;
+    for (int col = 0; col < SCREEN_COLS; ++col, cell += 2) {
+      uint8_t ch = cell[0];
+      if ((ch != ' ' && ch != 0 && ch != 0xFF) || (cell[1] & 0x70)) return row;
+    }
+  }
+  return end < 1 ? 1 : end > SCREEN_ROWS ? SCREEN_ROWS : end;
+}
+
 int ring_free(const MachineState* st) {
   int used = (st->kbd_tail - st->kbd_head + KBD_RING_SLOTS) % KBD_RING_SLOTS;
   return KBD_RING_SLOTS - 1 - used;
@@ -74,12 +92,19 @@ int ring_free(const MachineState* st) {
 
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend(MachineState* st, SessionHandle h, const termios& found) : st_(st), h_(h), found_(found) {
+  TerminalFrontend(MachineState* st, SessionHandle h, const termios& found, bool exits_on_leave)
+      : st_(st), h_(h), found_(found), exits_on_leave_(exits_on_leave) {
     for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
       wanted |= uint64_t(1) << e;
     const char* term = std::getenv("TERM");
     opt_.bright_sets_bold = term && std::strcmp(term, "linux") == 0;
-    if (h_.owner) terminal_restore_arm(TTY_IN, TTY_OUT, h_.s->saved);
+    depth_ = colour_depth_choose(setting("terminal.colours"), std::getenv("COLORTERM"), term);
+    std::string err;
+    if (!leave_key_parse(setting("terminal.leave_key"), &leave_word_, err)) leave_word_ = 0;
+    if (h_.owner) {
+      terminal_restore_arm(TTY_IN, TTY_OUT, h_.s->saved);
+      terminal_restore_follow(&h_.s->end_row);
+    }
     terminal_resize_watch();
     enter_raw_mode();
   }
@@ -88,6 +113,7 @@ class TerminalFrontend final : public Frontend {
     if (!ended_) flush(END);
     if (h_.owner) {
       terminal_restore_run();
+      terminal_restore_follow(nullptr);
     } else {
       termios now{};
       if (tcgetattr(TTY_IN, &now) == 0 && !same_modes(now, found_)) tcsetattr(TTY_IN, TCSANOW, &found_);
@@ -109,6 +135,8 @@ class TerminalFrontend final : public Frontend {
   }
 
   void flush(Reason why) override {
+    // A program this one started was left with the leave key: so is this one.
+    if (h_.s->leaving && why == START) leave();
     int64_t now = now_ns();
     if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) {
       behind_ = true;  // drawn at the next flush, or when a key poll finds the interval over
@@ -120,12 +148,15 @@ class TerminalFrontend final : public Frontend {
     draw();
     last_draw_ns_ = now;
     behind_ = false;
-    // Keys typed while this program ends stay in the ring for the next one.
-    if (why == END) {
+    if (why == END) ended_ = true;
+    if (why == END && !h_.s->leaving) {
+      hold_last_frame();
+      // Keys typed while this program ends stay in the ring for the next one.
       take_keys(0, true);
-      ended_ = true;
     }
   }
+
+  bool left() const { return h_.s->leaving != 0; }
 
   bool pump_keys(int timeout_ms) override {
     // A program that polls for keys between console writes still sees its
@@ -135,6 +166,24 @@ class TerminalFrontend final : public Frontend {
   }
 
  private:
+  // A program started by another ends: on the real clock the picture it
+  // leaves (the last state of a dialog, say) stays at least this long
+  // before its parent draws over it.
+  static constexpr int64_t kChildEndHoldNs = 400 * int64_t(1000000);
+
+  void hold_last_frame() {
+    if (h_.owner || st_->clock_virtual || last_change_ns_ == 0) return;
+    int64_t left = last_change_ns_ + kChildEndHoldNs - now_ns();
+    if (left > 0) poll(nullptr, 0, int((left + 999999) / 1000000));
+  }
+
+  // The leave key: every program of the run ends, this one at once. The
+  // owner of the terminal restores it on the way out.
+  void leave() {
+    if (!h_.s->leaving) MachineEvent(EV_LEFT).raise();  // where the key was pressed
+    h_.s->leaving = 1;
+    if (exits_on_leave_) machine_exit(EXIT_LEFT);
+  }
   void enter_raw_mode() {
     termios now{};
     if (tcgetattr(TTY_IN, &now) != 0) return;
@@ -172,11 +221,17 @@ class TerminalFrontend final : public Frontend {
       s.rows = rows;
     }
     s.drawing = 1;
-    if (graphics)
-      render_gfx_frame(st_->gfx_pages[st_->gfx_visual_page % GFX_PAGES], cols, rows, s.gfx, out);
-    else
+    if (graphics) {
+      render_gfx_frame(st_->gfx_pages[st_->gfx_visual_page % GFX_PAGES], cols, rows, s.gfx, out, depth_);
+      s.end_row = s.gfx.rows;
+    } else {
       render_frame(st_->video, st_->cursor_col, st_->cursor_row, st_->cursor_visible != 0, s.shadow, out, opt_);
-    if (!out.empty()) write_all(out);
+      s.end_row = text_end_row(st_->video, st_->cursor_row);
+    }
+    if (!out.empty()) {
+      write_all(out);
+      last_change_ns_ = now_ns();
+    }
     s.drawing = 0;
   }
 
@@ -193,6 +248,7 @@ class TerminalFrontend final : public Frontend {
     write_all(out);
     shadow_reset(s.shadow);
     s.notice = 1;
+    s.end_row = 0;  // the notice goes with the program
     s.cols = cols;
     s.rows = rows;
     s.drawing = 0;
@@ -208,9 +264,19 @@ class TerminalFrontend final : public Frontend {
     return any;
   }
 
-  void decoded(std::vector<uint16_t>& keys) {
-    queue_.insert(queue_.end(), keys.begin(), keys.end());
+  // Queues decoded keys up to the leave key, which is not the program's;
+  // true when it came.
+  bool decoded(std::vector<uint16_t>& keys) {
+    bool leave_key = false;
+    for (uint16_t k : keys) {
+      if (leave_word_ && k == leave_word_) {
+        leave_key = true;
+        break;
+      }
+      queue_.push_back(k);
+    }
     keys.clear();
+    return leave_key;
   }
 
   // Reads what the terminal sends for up to `timeout_ms` (0: only what is
@@ -221,6 +287,11 @@ class TerminalFrontend final : public Frontend {
   // unfinished sequence is completed or decided now. False when the input
   // is closed.
   bool take_keys(int timeout_ms, bool ending) {
+    if (h_.s->leaving) {
+      // The run is ending: no more keys. A wait still takes its time.
+      if (!ending && timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+      return false;
+    }
     if (terminal_resize_take()) draw();
     deliver();
     int64_t deadline = now_ns() + int64_t(timeout_ms) * 1000000;
@@ -259,7 +330,10 @@ class TerminalFrontend final : public Frontend {
         }
         last_byte_ns_ = now_ns();
         decoder_.feed(buf, size_t(n), keys);
-        decoded(keys);
+        if (decoded(keys)) {
+          leave();
+          return false;
+        }
         if (deliver() && !ending) return true;
         continue;
       }
@@ -267,7 +341,10 @@ class TerminalFrontend final : public Frontend {
       now = now_ns();
       if (decoder_.pending() && now >= esc_due) {
         decoder_.timeout(keys);
-        decoded(keys);
+        if (decoded(keys)) {
+          leave();
+          return false;
+        }
         if (deliver() && !ending) return true;
         continue;
       }
@@ -278,7 +355,11 @@ class TerminalFrontend final : public Frontend {
   MachineState* st_;
   SessionHandle h_;
   termios found_;
+  bool exits_on_leave_;
   RenderOptions opt_;
+  ColourDepth depth_ = COLOUR_24BIT;
+  uint16_t leave_word_ = 0;
+  int64_t last_change_ns_ = 0;  // when a draw last sent something
   KeyDecoder decoder_;
   std::deque<uint16_t> queue_;
   int64_t last_draw_ns_ = 0;
@@ -289,13 +370,18 @@ class TerminalFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> terminal_frontend_open(MachineState* st) {
+std::unique_ptr<Frontend> terminal_frontend_open(MachineState* st, bool exits_on_leave) {
   if (!st || st->headless || !isatty(TTY_IN) || !isatty(TTY_OUT)) return nullptr;
   termios found{};
   if (tcgetattr(TTY_IN, &found) != 0) return nullptr;
   SessionHandle h = terminal_session_open(found);
   if (!h.s) return nullptr;
-  return std::make_unique<TerminalFrontend>(st, h, found);
+  return std::make_unique<TerminalFrontend>(st, h, found, exits_on_leave);
+}
+
+bool terminal_frontend_left(const Frontend* f) {
+  auto* t = dynamic_cast<const TerminalFrontend*>(f);
+  return t && t->left();
 }
 
 }  // namespace pc

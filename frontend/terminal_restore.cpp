@@ -13,11 +13,13 @@ namespace {
 
 // CAN ends an escape sequence a signal may have cut in half; then colours
 // reset, autowrap on, cursor shown, and the line under row 25 (a 25-row
-// terminal scrolls by one, so the picture stays above the prompt).
+// terminal scrolls by one, so the picture stays above the prompt). The
+// frontend names the last row in use instead (terminal_restore_follow).
 constexpr char kSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[25;1H\r\n";
 
 struct Restore {
   volatile sig_atomic_t armed = 0;
+  const volatile int32_t* end_row = nullptr;
   int tty_fd = -1;
   int out_fd = -1;
   termios saved{};
@@ -26,6 +28,26 @@ struct Restore {
 
 Restore g_restore;
 volatile sig_atomic_t g_resized = 0;
+
+// kSequence with the cursor put under row `end_row` (1-based, at most 999),
+// or the terminal cleared when it is 0; no allocation, no locale. Its length.
+size_t leave_sequence(int end_row, char* out) {
+  static const char kHead[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h";
+  size_t n = 0;
+  for (const char* c = kHead; *c; ++c) out[n++] = *c;
+  const char* tail = "\x1b[H\x1b[2J";
+  if (end_row > 0) {
+    if (end_row > 999) end_row = 999;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    if (end_row >= 100) out[n++] = char('0' + end_row / 100);
+    if (end_row >= 10) out[n++] = char('0' + end_row / 10 % 10);
+    out[n++] = char('0' + end_row % 10);
+    tail = ";1H\r\n";
+  }
+  for (const char* c = tail; *c; ++c) out[n++] = *c;
+  return n;
+}
 
 void on_fatal_signal(int sig) {
   int saved_errno = errno;
@@ -67,11 +89,14 @@ void terminal_restore_arm(int tty_fd, int out_fd, const termios& saved) {
   }
 }
 
+void terminal_restore_follow(const volatile int32_t* end_row) { g_restore.end_row = end_row; }
+
 void terminal_restore_run() {
   if (!g_restore.armed) return;
   g_restore.armed = 0;
-  const char* p = kSequence;
-  size_t left = sizeof kSequence - 1;
+  char buf[sizeof kSequence + 16];
+  size_t left = g_restore.end_row ? leave_sequence(*g_restore.end_row, buf) : sizeof kSequence - 1;
+  const char* p = g_restore.end_row ? buf : kSequence;
   while (left > 0) {
     ssize_t n = write(g_restore.out_fd, p, left);
     if (n < 0 && errno == EINTR) continue;

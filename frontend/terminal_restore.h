@@ -1,6 +1,7 @@
 // Gives the terminal back as it was: cooked mode (the modes saved before the
 // first program took the terminal), cursor shown, colours reset, autowrap on,
-// the cursor on the line under the PC's 25 rows. Armed by the process that
+// the cursor on the line under the last row of the picture that shows
+// something. Armed by the process that
 // owns the terminal; runs at its end, and on a signal that ends it (SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT sent from outside, and the crash signals) before
 // the signal takes its default course.
@@ -11,10 +12,16 @@
 #pragma once
 #include <termios.h>
 
+#include <cstdint>
+
 namespace pc {
 
 // Arms the restore: `tty_fd` gets `saved` back, `out_fd` the reset bytes.
 void terminal_restore_arm(int tty_fd, int out_fd, const termios& saved);
+// Where the restore leaves the cursor: under row *end_row (1-based) of the
+// picture, or, when *end_row is 0, at the top of a cleared terminal. Read
+// at the moment of the restore; without it, under row 25.
+void terminal_restore_follow(const volatile int32_t* end_row);
 // Restores now when armed, then disarms. Async-signal-safe.
 void terminal_restore_run();
 // The bytes written by the restore (for tests and the docs).

@@ -65,6 +65,7 @@ SessionHandle terminal_session_open(const termios& saved) {
   h.s->size = sizeof(TerminalSession);
   h.s->owner_pid = getpid();
   h.s->saved = saved;
+  h.s->end_row = SCREEN_ROWS;
   shadow_reset(h.s->shadow);
   gfx_shadow_reset(h.s->gfx);
   h.owner = h.fresh = true;

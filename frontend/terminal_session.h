@@ -27,6 +27,8 @@ struct TerminalSession {
   uint32_t notice;      // 1 while the "terminal too small" notice is shown
   uint32_t graphics;    // 1 while the terminal shows a graphics page
   int32_t cols, rows;   // the terminal's size when last drawn; 0 before the first frame
+  int32_t end_row;      // the last row of the frame that shows something (1-based); 0: the notice
+  uint32_t leaving;     // 1 once the leave key was pressed: every program of the run ends
   termios saved;        // the terminal's modes before the first program took it
   TermShadow shadow;
   GfxShadow gfx;

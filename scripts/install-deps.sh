@@ -5,7 +5,8 @@
 #   scripts/install-deps.sh --fuzz   also clang and libFuzzer, for scripts/fuzz.sh
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux help2man nlohmann-json3-dev)
+packages=(cmake g++ make pkg-config libgtest-dev hershey-fonts-data libpng-dev libncurses-dev tmux help2man
+          nlohmann-json3-dev enscript ghostscript)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi

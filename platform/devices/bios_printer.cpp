@@ -14,6 +14,7 @@
 #include "platform/video/cp437.h"
 #include "platform/devices/kbd_ring.h"
 #include "platform/devices/lpt_sink.h"
+#include "platform/devices/printer_jobs.h"
 #include "platform/machine/machine.h"
 #include "platform/events/machine_events.h"
 
@@ -34,6 +35,12 @@ struct Port {
   int device_status = -1;
   bool fault_traced = false;
   LptSink sink;
+  // The print job: open from its first byte until lptN.job_idle_ms of
+  // machine time pass without one.
+  unsigned idle_ms = 5000;
+  bool job_open = false;
+  uint64_t job_last_ms = 0;         // machine time of the job's last byte
+  unsigned long long job_seen = 0;  // the port's byte count at the last clock tick
 };
 
 // The printer state of the process on its machine.
@@ -61,15 +68,34 @@ void configure(Port& pt, int port) {
   }
   pt.byte_ms = unsigned(setting_long(key(port, "byte_ms"), 0));
   pt.output = setting(key(port, "output"));
+  pt.idle_ms = unsigned(setting_long(key(port, "job_idle_ms"), 5000));
   pt.configured = true;
 }
 
 // Opens the output the first time the port is used, and again when
-// initialising a port whose output failed.
-void open_output(Port& pt, int port, bool retry) {
+// initialising a port whose output failed. An output made per job (a
+// command, a job file) is opened by the job's first byte only, so that a
+// status question makes no empty job.
+void open_output(Port& pt, int port, bool retry, bool sending = false) {
   if (pt.sink.is_open() && !(retry && pt.sink.fault())) return;
-  pt.sink.open(pt.output, proc().dir, "lpt" + std::to_string(port + 1) + ".log");
+  if (!sending && printer_output_per_job(pt.output)) {
+    if (retry) pt.sink.close();  // the next byte tries anew
+    return;
+  }
+  pt.sink.open(printer_job_output(pt.output, port, proc().dir), proc().dir, "lpt" + std::to_string(port + 1) + ".log");
   pt.fault_traced = false;
+}
+
+// Ends the port's job: its output closes (a command is waited for) and the
+// next byte opens it again for a new job.
+void end_job(Port& pt) {
+  pt.job_open = false;
+  pt.sink.close();
+}
+
+// The job's idle time is over at machine time `now`.
+bool job_idle(const Port& pt, uint64_t now) {
+  return pt.job_open && pt.idle_ms > 0 && now >= pt.job_last_ms + pt.idle_ms;
 }
 
 void trace_fault(Port& pt, int port) {
@@ -107,6 +133,8 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
     s = status_of(st, pt, port) | PRN_TIMEOUT;
   } else {
     ++st->lpt_bytes[port];
+    pt.job_open = true;
+    pt.job_last_ms = st->time_ms;
     char c = char(byte);
     MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
     if (pt.after_count >= 0) s = status_of(st, pt, port);
@@ -124,6 +152,24 @@ void printer_ports_close() {
   if (proc_attached()) proc().printers.reset();
 }
 
+void printer_jobs_tick() {
+  Process& p = proc();
+  if (!p.printers) return;
+  MachineState* st = p.st;
+  for (int port = 0; port < kPorts; ++port) {
+    Port& pt = static_cast<Printers&>(*p.printers).ports[port];
+    if (!pt.job_open) continue;
+    // On the real clock the machine time is only brought up to date when
+    // the clock is read, so a byte since the last look counts as now.
+    if (!st->clock_virtual && st->lpt_bytes[port] != pt.job_seen) {
+      pt.job_seen = st->lpt_bytes[port];
+      pt.job_last_ms = st->time_ms;
+      continue;
+    }
+    if (job_idle(pt, st->time_ms)) end_job(pt);
+  }
+}
+
 }  // namespace pc
 
 int bios_printer(int function, int port, int byte) {
@@ -136,7 +182,8 @@ int bios_printer(int function, int port, int byte) {
   int status;
   switch (function) {
     case BIOS_PRN_SEND:
-      if (!pt.sink.is_open()) open_output(pt, port, false);
+      if (job_idle(pt, p.st->time_ms)) end_job(pt);
+      if (!pt.sink.is_open()) open_output(pt, port, false, true);
       status = send_byte(p, pt, port, uint8_t(byte));
       break;
     case BIOS_PRN_INIT:

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/devices/kbd_ring.h"
+#include "platform/devices/printer_jobs.h"
 #include "platform/machine/machine.h"
 #include "platform/events/machine_events.h"
 
@@ -25,6 +26,7 @@ unsigned long long clk_now_ms(void) {
     int64_t now = (mono_ns() - st->real_epoch_ns) / 1000000;
     if (now > (int64_t)st->time_ms) st->time_ms = (uint64_t)now;
   }
+  printer_jobs_tick();
   return st->time_ms;
 }
 
@@ -42,7 +44,7 @@ void clk_wait(unsigned ms) {
       if (p.frontend) p.frontend->pump_keys(left_ms);
       else std::this_thread::sleep_for(std::chrono::nanoseconds(end - now));
     }
-    clk_now_ms();
   }
+  clk_now_ms();
   script_release_due(st);
 }

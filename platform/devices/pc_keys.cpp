@@ -41,4 +41,11 @@ uint16_t pc_key_of_ascii(unsigned char c) {
   return 0;
 }
 
+uint16_t pc_alt_key_of_ascii(unsigned char c) {
+  if (c >= '1' && c <= '9') return uint16_t((0x78 + (c - '1')) << 8);
+  if (c == '0') return 0x8100;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return uint16_t(pc_key_of_ascii(c) & 0xFF00);
+  return 0;
+}
+
 }  // namespace pc

@@ -14,4 +14,9 @@ namespace pc {
 // decide what those are.
 uint16_t pc_key_of_ascii(unsigned char c);
 
+// The key word of Alt with the key of a letter (either case) or a digit:
+// character 0 and the Alt scan code (the letter key's own; Alt+1 .. Alt+0
+// are 78h .. 81h). 0 for other bytes.
+uint16_t pc_alt_key_of_ascii(unsigned char c);
+
 }  // namespace pc

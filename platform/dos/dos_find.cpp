@@ -26,6 +26,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/short_names.h"
 #include "platform/machine/machine.h"
 
 using namespace pc;
@@ -151,20 +152,25 @@ std::string upper(std::string_view s) {
 }
 
 // Lists `dir` (host) for the entries that match `pattern`. Host names that
-// are no DOS names stay invisible; of several that fold to one DOS name
+// are no DOS names are listed by their short names; of several that fold to one DOS name
 // the one that sorts first byte-wise is seen, as lookups see it.
 bool list_directory(const std::string& dir, bool with_dots, const Fcb& pattern,
                     std::vector<Entry>& out) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   std::vector<std::pair<std::string, std::string>> found;  // DOS name, host name
+  std::vector<std::string> all;  // every host name: the long ones are seen by their short names
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
-    if (n == "." || n == ".." || !dos_name_valid(n)) continue;
+    if (n == "." || n == "..") continue;
+    all.emplace_back(n);
+    if (!dos_name_valid(n)) continue;
     std::string dos = upper(n);
     if (fcb_match(pattern, fcb_of_name(dos))) found.emplace_back(std::move(dos), std::string(n));
   }
   ::closedir(d);
+  for (ShortName& sn : short_names_assign(all))
+    if (fcb_match(pattern, fcb_of_name(sn.dos))) found.emplace_back(std::move(sn.dos), std::move(sn.host));
   std::sort(found.begin(), found.end());
   if (with_dots) {
     std::string parent = dir.substr(0, dir.rfind('/'));

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_context.h"
 #include "platform/dos/dos_dir_memo.h"
+#include "platform/dos/short_names.h"
 #include "platform/dos_error.h"
 #include "platform/machine/machine.h"
 
@@ -108,12 +109,16 @@ std::string lookup_entry(const std::string& dir, std::string_view name, struct s
   DIR* d = ::opendir(dir.c_str());
   if (!d) return "";
   std::string best;
+  bool tilde = key.find('~') != std::string::npos;  // may be the short name of a long host name
+  std::vector<std::string> all;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
+    if (tilde) all.emplace_back(n);
     if (!dos_name_valid(n) || upper(n) != key) continue;
     if (best.empty() || n < best) best = n;
   }
   ::closedir(d);
+  if (best.empty() && tilde) best = short_name_host(all, key);
   if (!best.empty() && ::lstat((dir + "/" + best).c_str(), &sb) != 0) return "";  // vanished meanwhile
   return best;
 }
@@ -145,9 +150,10 @@ void resolve_last(DosResolved& out, const std::string& cur, const std::string& d
   out.name_valid = dos_name_valid(cut);
   struct stat sb;
   std::string found = out.name_valid ? lookup_entry(cur, last, sb) : "";
-  out.name = found.empty() ? cut : found;
+  // A new entry is named in upper case, as DOS stores names.
+  out.name = found.empty() ? upper(cut) : found;
   out.entry = cur + "/" + out.name;
-  out.dos = drive_prefix + dos_dir + "\\" + upper(out.name);
+  out.dos = drive_prefix + dos_dir + "\\" + upper(dos_name_valid(out.name) ? out.name : cut);
   if (found.empty()) {
     out.target = out.entry;
     return;
@@ -286,7 +292,7 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
       dos_err = DOS_ENOPATH;
       return false;
     }
-    dos_dir += "\\" + upper(n);
+    dos_dir += "\\" + upper(dos_name_valid(n) ? n : dos_name_cut(comps[i]));  // a long name by its short one
   }
 
   if (comps.empty()) {

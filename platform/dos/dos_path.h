@@ -18,7 +18,7 @@ struct DosResolved {
   std::string root;         // host path of the drive's root (symbolic links resolved)
   std::string parent;       // host directory that holds the entry (root for a root)
   std::string name;         // host name of the entry: the one found, or for a
-                            // missing entry the new name (8.3-cut, case as written)
+                            // missing entry the new name (8.3-cut, upper case)
   std::string entry;        // parent/name: the directory entry itself (a link stays a link)
   std::string target;       // what a read or write reaches: entry, or a link's target
                             // inside the drive; "" when a link leads outside or nowhere
@@ -59,7 +59,8 @@ std::string dos_name_cut(std::string_view name);
 // Same DOS name: both cut to 8.3 and compared without case.
 bool dos_name_equal(std::string_view a, std::string_view b);
 // Finds the entry of host directory `dir` whose name is the DOS name `name`
-// (cut to 8.3, without case), ignoring entries that are no valid DOS names.
+// (cut to 8.3, without case); a host name that is no valid DOS name is
+// found by its short name (short_names.h), never before a real name.
 // When several host names fold to the same DOS name, the one that sorts
 // first byte-wise wins. Returns the host name or "".
 std::string dos_lookup(const std::string& dir, std::string_view name);

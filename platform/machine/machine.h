@@ -185,6 +185,7 @@ bool fault_injected(FaultKind kind, int* dos_error);
 constexpr int EXIT_STALLED = 124;     // a key was awaited and the script had none left
 constexpr int EXIT_RESTARTED = 125;   // the program restarted the machine
 constexpr int EXIT_LAUNCH_ERROR = 120;  // the machine or the program could not be set up
+constexpr int EXIT_LEFT = 123;        // the person pressed the terminal's leave key
 
 // Ends the process's run: flushes the DOS streams, traces the exit, flushes
 // the frontend and leaves the process with `code`.

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/devices/leave_key.h"
 #include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
 
@@ -68,6 +69,14 @@ bool check_output(const std::string& v, std::string& why) {
   return ok;
 }
 
+// The leave key's parser words its own complaint, starting with the key.
+bool check_leave_key(const std::string& v, std::string& why) {
+  std::string err;
+  if (leave_key_parse(v, nullptr, err)) return true;
+  why = "\x01" + err;
+  return false;
+}
+
 constexpr long kMany = 1000000000L;
 
 SettingRule words(const char* list) { return SettingRule{SettingRule::WORDS, list, 0, 0, nullptr}; }
@@ -79,26 +88,31 @@ SettingRule custom(bool (*check)(const std::string&, std::string&)) {
 
 // One printer port's four keys.
 void add_port(std::vector<SettingInfo>& cat, int n) {
-  static const char* const keys[3][4] = {
-      {"lpt1.status", "lpt1.output", "lpt1.status_after", "lpt1.byte_ms"},
-      {"lpt2.status", "lpt2.output", "lpt2.status_after", "lpt2.byte_ms"},
-      {"lpt3.status", "lpt3.output", "lpt3.status_after", "lpt3.byte_ms"}};
+  static const char* const keys[3][5] = {
+      {"lpt1.status", "lpt1.output", "lpt1.status_after", "lpt1.byte_ms", "lpt1.job_idle_ms"},
+      {"lpt2.status", "lpt2.output", "lpt2.status_after", "lpt2.byte_ms", "lpt2.job_idle_ms"},
+      {"lpt3.status", "lpt3.output", "lpt3.status_after", "lpt3.byte_ms", "lpt3.job_idle_ms"}};
   static const char* const outputs[3] = {"lpt1.prn", "lpt2.prn", "lpt3.prn"};
   const char* const* k = keys[n - 1];
   if (n == 1) {
     cat.push_back({k[0], "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)", byte_value()});
-    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, device:/dev/usb/lp0, pipe:COMMAND, or none", custom(check_output)});
+    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, jobs:DIR (a file per job), device:/dev/usb/lp0, pipe:COMMAND (run per job), or none", custom(check_output)});
     cat.push_back({k[2], "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)", custom(check_status_after)});
     cat.push_back({k[3], "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)", number(0, kMany)});
+    cat.push_back({k[4], "5000", "machine time in ms without a byte after which LPT1's print job ends (0: at the program's end only)", number(0, kMany)});
     return;
   }
-  static const char* const docs[3][4] = {
-      {}, {"status byte of LPT2", "where LPT2's bytes go", "COUNT:STATUS for LPT2", "ms per byte on LPT2"},
-      {"status byte of LPT3", "where LPT3's bytes go", "COUNT:STATUS for LPT3", "ms per byte on LPT3"}};
+  static const char* const docs[3][5] = {
+      {},
+      {"status byte of LPT2", "where LPT2's bytes go", "COUNT:STATUS for LPT2", "ms per byte on LPT2",
+       "ms without a byte that end a job on LPT2"},
+      {"status byte of LPT3", "where LPT3's bytes go", "COUNT:STATUS for LPT3", "ms per byte on LPT3",
+       "ms without a byte that end a job on LPT3"}};
   cat.push_back({k[0], "0x90", docs[n - 1][0], byte_value()});
   cat.push_back({k[1], outputs[n - 1], docs[n - 1][1], custom(check_output)});
   cat.push_back({k[2], "", docs[n - 1][2], custom(check_status_after)});
   cat.push_back({k[3], "0", docs[n - 1][3], number(0, kMany)});
+  cat.push_back({k[4], "5000", docs[n - 1][4], number(0, kMany)});
 }
 
 std::vector<SettingInfo> make_catalogue() {
@@ -117,6 +131,13 @@ std::vector<SettingInfo> make_catalogue() {
        words("reset return")},
   };
   for (int n = 1; n <= 3; ++n) add_port(cat, n);
+  cat.insert(cat.end(), {
+      {"terminal.leave_key", "ctrl+]",
+       "the host key that ends the run in a terminal: ctrl+LETTER, ctrl+] ctrl+\\ ctrl+^ ctrl+_, alt+LETTER, alt+DIGIT or none",
+       custom(check_leave_key)},
+      {"terminal.colours", "auto", "colours of graphics in a terminal: auto (from COLORTERM and terminfo), 24bit, 256 or 16",
+       words("auto 24bit 256 16")},
+  });
   cat.insert(cat.end(), {
       {"faults.op", "none",
        "kind of host file operation the fault injector fails: none, any, open, read, write, seek, size, close, delete, "
@@ -163,8 +184,10 @@ bool check_value(const SettingInfo& s, std::string& v, std::string& err) {
       break;
     case SettingRule::CUSTOM: ok = r.check(v, why); break;
   }
-  // A reason that starts with ':' is a sentence of its own after the key.
-  if (!ok) err = std::string(s.key) + (why[0] == ':' ? "" : " ") + why + ", got '" + v + "'";
+  // A reason that starts with ':' is a sentence of its own after the key;
+  // one marked \x01 names the key itself.
+  if (!ok && why[0] == '\x01') err = why.substr(1) + ", got '" + v + "'";
+  else if (!ok) err = std::string(s.key) + (why[0] == ':' ? "" : " ") + why + ", got '" + v + "'";
   return ok;
 }
 

@@ -80,6 +80,29 @@ TEST(InstallerConfig, NewStartUpFileFromTheOldOne) {
   }
 }
 
+// The host names of the start-up files are DOS's upper-case ones after an
+// installation, whatever case the old file had on the host, so that
+// `cat drives/c/CONFIG.SYS` always works.
+TEST(InstallerConfig, TheStartUpFilesHaveUpperCaseHostNames) {
+  namespace fs = std::filesystem;
+  for (const char* old_name : {"CONFIG.SYS", "config.sys", "Config.Sys"}) {
+    SCOPED_TRACE(old_name);
+    Machine m;
+    DistOptions o;
+    o.config_sys = nullptr;
+    make_distribution(m, o);
+    m.write_file(std::string("C:\\") + old_name, "FILES=30\r\n");
+    ASSERT_EQ(m.run("installer", kInstallKeys).status, pc::EXIT_RESTARTED);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(m.dir() + "/drives/c"))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CONFIG.$$$", "CONFIG.SYS"}));
+    EXPECT_EQ(testpc::read_host_file(m.dir() + "/drives/c/CONFIG.SYS"), kSwitches + kInstall + "FILES=30\r\n");
+    EXPECT_TRUE(fs::is_directory(m.dir() + "/drives/c/TRELMO4"));
+  }
+}
+
 TEST(InstallerConfig, TwoInstallationsLeaveOneInstallLine) {
   Machine m;
   make_distribution(m);

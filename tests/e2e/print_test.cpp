@@ -464,3 +464,56 @@ TEST(Twindel, PercentageOfAFileLargerThan21MegabytesDoesNotOverflow) {
 }
 
 }  // namespace
+
+// ---- Print jobs -------------------------------------------------------------
+
+// The text viewer prints its file twice; the print module started for each
+// print is one job, so a "jobs:" output holds one file per print.
+namespace jobs {
+
+const std::string kTwoPrints = "{wait}p" + kLpt1Epson + "{wait}p" + kLpt1Epson + "{wait}{Esc}";
+
+void viewer_and_print_module(Machine& m, const std::string& text) {
+  m.write_file("C:\\TRELMO4\\VUSPEK.EXE", slurp(testpc::bin_dir() + "/vuspek"));
+  m.write_file("C:\\TRELMO4\\TWINDEL.EXE", slurp(testpc::bin_dir() + "/twindel"));
+  m.write_file("C:\\TRELMO4\\NOTE.TXT", text);
+  m.set("dos.cwd=C:\\TRELMO4");
+}
+
+TEST(ViewerPrintJobs, EachPrintFromTheViewerIsAFileOfItsOwn) {
+  Machine m;
+  std::string text = letter_lines(3);
+  viewer_and_print_module(m, text);
+  m.set("lpt1.output=jobs:printed");
+  testpc::Run r = m.run("C:\\TRELMO4\\VUSPEK.EXE", kTwoPrints, {"C:\\TRELMO4\\NOTE.TXT"});
+  ASSERT_EQ(r.status, 0) << r.launcher_stderr;
+  EXPECT_EQ(slurp(m.dir() + "/printed/lpt1-0001.prn"), kMargin + text + kEnd);
+  EXPECT_EQ(slurp(m.dir() + "/printed/lpt1-0002.prn"), kMargin + text + kEnd);
+  EXPECT_FALSE(host_exists(m.dir() + "/printed/lpt1-0003.prn"));
+  EXPECT_FALSE(host_exists(m.dir() + "/lpt1.prn"));
+}
+
+// The recipe of docs/printer.md: each job becomes a PDF of its own at the
+// job's end, made by enscript and Ghostscript's ps2pdf.
+TEST(ViewerPrintJobs, ARecipeTurnsEachJobIntoAPdf) {
+  if (testpc::shell("command -v enscript && command -v ps2pdf && command -v gs").first != 0)
+    GTEST_SKIP() << "enscript or Ghostscript is not installed";
+  Machine m;
+  viewer_and_print_module(m, "Dear reader,\r\nthe password is safe.\r\n");
+  m.set("lpt1.output=pipe:tr -d '\\007' | iconv -f CP437 -t ISO-8859-1//TRANSLIT | enscript -q -B -X latin1 -o - "
+        "| ps2pdf - \"$(mktemp --suffix=.pdf -p . print-XXXXXX)\"");
+  testpc::Run r = m.run("C:\\TRELMO4\\VUSPEK.EXE", kTwoPrints, {"C:\\TRELMO4\\NOTE.TXT"});
+  ASSERT_EQ(r.status, 0) << r.launcher_stderr;
+  std::vector<std::string> pdfs;
+  for (const auto& e : std::filesystem::directory_iterator(m.dir()))
+    if (e.path().extension() == ".pdf") pdfs.push_back(e.path().string());
+  ASSERT_EQ(pdfs.size(), 2u) << slurp(m.dir() + "/lpt1.log");
+  for (const std::string& pdf : pdfs) {
+    EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
+    auto [status, text] = testpc::shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- '" + pdf + "'");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("the password is safe."), std::string::npos) << text;
+  }
+}
+
+}  // namespace jobs

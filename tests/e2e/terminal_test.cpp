@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,7 @@ struct Cell {
   int fg = -1, bg = -1;  // PC colour numbers; -1 the terminal's default, -2 another colour
   bool blink = false;
   long fg_rgb = -1, bg_rgb = -1;  // 24-bit colours (0xRRGGBB); -1 none
+  int fg256 = -1, bg256 = -1;     // colours of the 256-colour palette; -1 none
 };
 
 struct Shown {
@@ -92,12 +94,17 @@ std::vector<std::vector<Cell>> parse_capture(const std::string& s) {
           else if (v >= 90 && v <= 97) pen.fg = 8 | kPcOfAnsi[v - 90], pen.fg_rgb = -1;
           else if (v == 39) pen.fg = -1, pen.fg_rgb = -1;
           else if (v >= 40 && v <= 47) pen.bg = kPcOfAnsi[v - 40], pen.bg_rgb = -1;
+          else if (v >= 100 && v <= 107) pen.bg = 8 | kPcOfAnsi[v - 100], pen.bg_rgb = -1;
           else if (v == 49) pen.bg = -1, pen.bg_rgb = -1;
           else if ((v == 38 || v == 48) && p + 4 < params.size() && params[p + 1] == 2) {
             long rgb = long(params[p + 2]) << 16 | params[p + 3] << 8 | params[p + 4];
             (v == 38 ? pen.fg : pen.bg) = -2;
             (v == 38 ? pen.fg_rgb : pen.bg_rgb) = rgb;
             p += 4;
+          } else if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+            (v == 38 ? pen.fg : pen.bg) = -2;
+            (v == 38 ? pen.fg256 : pen.bg256) = params[p + 2];
+            p += 2;
           } else if (v == 38 || v == 48) {
             pen.fg = pen.bg = -2, p = params.size();  // not one of ours
           }
@@ -305,7 +312,7 @@ testpc::Screen screen_dump(const std::string& path) {
   std::istringstream in(slurp(path));
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  if (lines.size() < 51) {
+  if (lines.size() < 52) {
     ADD_FAILURE() << "no screen dump in " << path;
     return s;
   }
@@ -324,18 +331,49 @@ testpc::Screen screen_dump(const std::string& path) {
     for (int c = 0; c < 80; ++c) attrs.push_back(uint8_t(std::stoi(lines[26 + r].substr(size_t(c) * 2, 2), nullptr, 16)));
     s.attr.push_back(attrs);
   }
+  std::istringstream cursor(lines[51]);
+  std::string word, shown;
+  cursor >> word >> s.cursor_col >> s.cursor_row >> shown;
+  s.cursor_visible = shown == "visible";
   return s;
 }
 
-// After the run: the terminal keeps the final picture, scrolled up by one
-// row, and the shell's X follows on the last line in default colours with
-// the cursor shown.
-std::string diff_final_picture(const Shown& t, const testpc::Screen& last) {
-  std::string d = diff_rows(t, last, 0, 1, 24);
-  bool x = t.rows.size() >= 25 && !t.rows[24].empty() && t.rows[24][0].ch == U'X' && t.rows[24][0].fg == -1 &&
-           t.rows[24][0].bg == -1 && !t.rows[24][0].blink && t.cursor_visible && t.col == 1 && t.row == 24;
-  if (!x) d += "no X in default colours at 1,25 with the cursor shown after it\n";
+// The last row (1-based) of a screen that shows something (a character
+// other than a blank, a background other than black), or the cursor's row
+// when that is lower.
+int end_row_of(const testpc::Screen& s) {
+  int end = s.cursor_row;
+  for (int r = 0; r < int(s.text.size()); ++r)
+    for (int c = 0; c < 80; ++c) {
+      char32_t ch = s.text[size_t(r)][size_t(c)];
+      if ((ch != U' ' && ch != U'\u00a0' && ch != 0) || (s.attr[size_t(r)][size_t(c)] & 0x70)) end = std::max(end, r + 1);
+    }
+  return end;
+}
+
+// "" when the shell's X is at column 1 of terminal row `row` (0-based) in
+// default colours with the cursor shown after it.
+std::string diff_x_at(const Shown& t, int row) {
+  bool x = int(t.rows.size()) > row && !t.rows[size_t(row)].empty() && t.rows[size_t(row)][0].ch == U'X' &&
+           t.rows[size_t(row)][0].fg == -1 && t.rows[size_t(row)][0].bg == -1 && !t.rows[size_t(row)][0].blink &&
+           t.cursor_visible && t.col == 1 && t.row == row;
+  if (x) return "";
+  std::string d = "no X in default colours at 1," + std::to_string(row + 1) + " with the cursor shown after it; cursor at " +
+                  std::to_string(t.col + 1) + "," + std::to_string(t.row + 1) + "; rows:\n";
+  for (const auto& r : t.rows) {
+    for (const Cell& c : r) d += c.ch < 0x80 ? char(c.ch) : '#';
+    d += "|\n";
+  }
   return d;
+}
+
+// After the run: the terminal keeps the final picture down to its last row
+// in use and the shell's X follows on the line under it (a picture that
+// uses row 25 is scrolled up by one row).
+std::string diff_final_picture(const Shown& t, const testpc::Screen& last) {
+  int end = end_row_of(last);
+  if (end >= 25) return diff_rows(t, last, 0, 1, 24) + diff_x_at(t, 24);
+  return diff_rows(t, last, 0, 0, end) + diff_x_at(t, end);
 }
 
 // ---- Screens -------------------------------------------------------------
@@ -494,7 +532,7 @@ TEST(Terminal, GraphicsShowTheVisualPageAndTextModeComesBack) {
   m.write_file("C:\\TRELMO4\\TRIP.CHR", slurp(testpc::bin_dir() + "/trip.chr"));
   m.write_file("C:\\TRELMO4\\LITT.CHR", slurp(testpc::bin_dir() + "/litt.chr"));
   m.write_file("C:\\TRELMO4\\PREF.INI", "[ONSUCCESS] Welcome back\r\n");
-  run.start_program("lumvex4");
+  run.start(quote(testpc::bin_dir() + "/lumvex4"), "", "COLORTERM=truecolor");
   ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
 
   std::string err;
@@ -526,6 +564,214 @@ TEST(Terminal, GraphicsShowTheVisualPageAndTextModeComesBack) {
   EXPECT_TRUE(eventually([&] { return (d = diff_final_picture(run.term().shown(), last)).empty(); }, 5)) << d;
 }
 
+// The terminal's colour depth for graphics: COLORTERM and the terminfo
+// entry of TERM choose it, terminal.colours overrides. The open door (EGA
+// red) is 24-bit AA0000, the 256-colour cube's 124, or ANSI red.
+TEST(Terminal, GraphicsUseTheColoursTheTerminalHas) {
+  REQUIRE_TMUX();
+  const struct {
+    const char* what;
+    std::string env, set;
+    long rgb;    // the door's 24-bit colour, or -1
+    int index;   // its 256-colour index, or -1
+    int ansi;    // its PC colour from SGR 40-47, or -1
+  } cases[] = {
+      {"COLORTERM=truecolor", "COLORTERM=truecolor TERM=linux", "", 0xAA0000, -1, -1},
+      {"xterm-256color in terminfo", "env -u COLORTERM TERM=xterm-256color", "", -1, 124, -1},
+      {"the Linux console", "env -u COLORTERM TERM=linux", "", -1, -1, 4},
+      {"an unknown TERM", "env -u COLORTERM TERM=no-such-terminal", "", -1, -1, 4},
+      {"terminal.colours=16 over COLORTERM", "COLORTERM=truecolor", "terminal.colours=16", -1, -1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run;
+    testpc::Machine& m = run.machine();
+    m.write_file("C:\\TRELMO4\\EGAVGA.BGI", slurp(testpc::bin_dir() + "/egavga.bgi"));
+    m.write_file("C:\\TRELMO4\\TRIP.CHR", slurp(testpc::bin_dir() + "/trip.chr"));
+    m.write_file("C:\\TRELMO4\\LITT.CHR", slurp(testpc::bin_dir() + "/litt.chr"));
+    if (!c.set.empty()) run.set(c.set);
+    run.start(quote(testpc::bin_dir() + "/lumvex4"), "", c.env);
+    ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
+    int door = 0;
+    std::string raw;
+    EXPECT_TRUE(eventually([&] {
+      Shown t = run.term().shown();
+      door = 0;
+      for (int r = 3; r <= 20 && r < int(t.rows.size()); ++r)
+        for (int col = 41; col <= 48 && col < int(t.rows[r].size()); ++col) {
+          const Cell& cell = t.rows[r][col];
+          door += c.rgb >= 0 ? cell.bg_rgb == c.rgb : c.index >= 0 ? cell.bg256 == c.index : cell.bg == c.ansi;
+        }
+      return door == 18 * 8;
+    }, 5)) << door << " door cells\n" << run.term().tmux("capture-pane -p -e -t t").second.substr(0, 2000);
+    raw = run.term().tmux("capture-pane -p -e -t t").second;
+    if (c.rgb < 0) {
+      EXPECT_EQ(raw.find("8;2;"), std::string::npos) << "24-bit colour sent";
+    }
+    run.term().keys("Enter");
+    ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  }
+}
+
+// Where the shell goes on after a program: under the last row that shows
+// something, or under the cursor when that is lower; a picture that uses
+// row 25 scrolls up by one.
+TEST(Terminal, TheShellGoesOnUnderTheLastRowInUse) {
+  REQUIRE_TMUX();
+  const struct {
+    const char* what;
+    std::string args;
+    int x_row;         // 0-based terminal row of the shell's X
+    int text_row;      // where "Bye" is shown then (0-based)
+  } cases[] = {
+      {"text on the first row", "clear text Bye", 1, 0},
+      {"the cursor below the text", "clear text Bye goto 1 10", 10, 0},
+      {"a blue blank row below the text", "clear text Bye goto 1 14 color 0x1f text ' ' goto 1 2", 14, 0},
+      {"text on the last row", "clear goto 1 25 text Bye goto 1 1", 24, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run;
+    run.start_program("probe", c.args);
+    ASSERT_TRUE(eventually([&] { return run.ended(); }));
+    std::string d;
+    EXPECT_TRUE(eventually([&] {
+      Shown t = run.term().shown();
+      d = diff_x_at(t, c.x_row);
+      std::u32string bye;
+      for (int col = 0; col < 3 && c.text_row < int(t.rows.size()) && col < int(t.rows[c.text_row].size()); ++col)
+        bye += t.rows[c.text_row][col].ch;
+      if (bye != U"Bye") d += "no Bye on row " + std::to_string(c.text_row + 1) + "\n";
+      return d.empty();
+    }, 5)) << d << run.term().tmux("capture-pane -p -t t").second;
+  }
+}
+
+// At 70x20 the notice stands in for the screen; it ends with the program,
+// and the shell goes on at the top of a cleared terminal.
+TEST(Terminal, TheTooSmallNoticeGoesWithTheProgram) {
+  REQUIRE_TMUX();
+  TerminalRun run(70, 20);
+  run.start_program("probe", "text Hi keys 1");
+  std::string text;
+  ASSERT_TRUE(eventually([&] {
+    text = run.term().tmux("capture-pane -p -t t").second;
+    return text.find("needs a terminal of 80x25") != std::string::npos;
+  }, 5)) << text;
+  run.term().type("q");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  std::string d;
+  EXPECT_TRUE(eventually([&] {
+    text = run.term().tmux("capture-pane -p -t t").second;
+    d = diff_x_at(run.term().shown(), 0);
+    return d.empty() && text.find("needs a terminal") == std::string::npos;
+  }, 5)) << d << text;
+}
+
+// The leave key (Ctrl+] unless terminal.leave_key says otherwise) ends the
+// run: the program it reached, and the programs that started it, end with
+// 123; the key is no program's; the terminal is restored.
+TEST(Terminal, TheLeaveKeyEndsTheRunAndRestoresTheTerminal) {
+  REQUIRE_TMUX();
+  const struct {
+    const char* what;
+    std::string set, key;
+    bool child;  // pressed while a program started by another reads keys
+  } cases[] = {
+      {"Ctrl+]", "", "C-]", false},
+      {"Ctrl+] in a child program", "", "C-]", true},
+      {"terminal.leave_key=alt+q", "terminal.leave_key=alt+q", "M-q", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run;
+    if (!c.set.empty()) run.set(c.set);
+    if (c.child) {
+      std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
+      std::ostringstream bytes;
+      bytes << probe.rdbuf();
+      run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+      run.start_program("probe", "color 0x1e text Parent spawn 'C:\\PROBE.EXE' keys 3");
+    } else {
+      run.start_program("probe", "color 0x1e text Leave keys 3");
+    }
+    ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
+    run.term().type("a");
+    ASSERT_TRUE(eventually([&] { return run.key_codes().size() == 1; }));
+    run.term().keys(c.key);
+    ASSERT_TRUE(eventually([&] { return run.ended(); })) << slurp(run.trace());
+    EXPECT_EQ(run.status(), 123);
+    EXPECT_EQ(run.key_codes(), std::vector<int>{97}) << "the leave key reached the program";
+    EXPECT_EQ(slurp(run.file("stty.after")), slurp(run.file("stty.before")));
+    EXPECT_EQ(events_of(run.trace(), "left").size(), 1u);
+    std::vector<testpc::Event> exits = events_of(run.trace(), "exit");
+    ASSERT_EQ(exits.size(), c.child ? 2u : 1u) << slurp(run.trace());
+    for (auto& e : exits) EXPECT_EQ(e.num("code"), 123);
+    // The parent went no further than the end of its child.
+    EXPECT_EQ(slurp(run.file("screen.txt")).find("{123}"), std::string::npos);
+    std::string d;
+    EXPECT_TRUE(eventually([&] { return (d = diff_x_at(run.term().shown(), 1)).empty(); }, 5)) << d;
+  }
+}
+
+// In a boot the launcher waits for each program of CONFIG.SYS: the leave
+// key in one of them ends the boot there, and dospc with it.
+TEST(Terminal, TheLeaveKeyEndsABoot) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << probe.rdbuf();
+  run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\nINSTALL=C:\\PROBE.EXE keys 2\r\nINSTALL=C:\\PROBE.EXE text Second\r\n");
+  run.start("boot");
+  ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
+  run.term().keys("C-]");
+  ASSERT_TRUE(eventually([&] { return run.ended(); })) << slurp(run.trace());
+  EXPECT_EQ(run.status(), 123);
+  EXPECT_EQ(events_of(run.trace(), "start").size(), 1u) << "the second INSTALL= line ran";
+  EXPECT_EQ(events_of(run.trace(), "left").size(), 1u);
+  EXPECT_EQ(slurp(run.file("stty.after")), slurp(run.file("stty.before")));
+}
+
+// On the real clock a print to a file is over in a moment: the print
+// module's last picture (100 %) stays on the terminal for a while before
+// the viewer that started it draws its text again.
+TEST(Terminal, TheLastPictureOfAPrintIsSeenBeforeTheViewerRedraws) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  testpc::Machine& m = run.machine();
+  m.write_file("C:\\TRELMO4\\VUSPEK.EXE", slurp(testpc::bin_dir() + "/vuspek"));
+  m.write_file("C:\\TRELMO4\\TWINDEL.EXE", slurp(testpc::bin_dir() + "/twindel"));
+  m.write_file("C:\\TRELMO4\\NOTE.TXT", "A short note.\r\n");
+  run.set("dos.cwd=C:\\TRELMO4");
+  run.set("lpt1.output=jobs:printed");
+  run.start(quote("C:\\TRELMO4\\VUSPEK.EXE"), quote("C:\\TRELMO4\\NOTE.TXT"));
+  // p prints; then the port (1, Enter) and the type (e, Enter).
+  int waits = 0;
+  for (const char* key : {"p", "1", "Enter", "e", "Enter"}) {
+    ASSERT_TRUE(eventually([&] { return run.key_waits() > waits; })) << slurp(run.trace());
+    waits = run.key_waits();
+    run.term().keys(key);
+  }
+  // The printer check takes about 5 s, the print itself no time.
+  bool seen = false;
+  ASSERT_TRUE(eventually([&] {
+    std::string text = run.term().tmux("capture-pane -p -t t").second;
+    seen |= text.find("100 % Complete") != std::string::npos;
+    return run.key_waits() > waits;
+  }, 20)) << slurp(run.trace());
+  EXPECT_TRUE(seen) << "the print module's last picture was never on the terminal";
+  std::vector<testpc::Event> exits = events_of(run.trace(), "exit"), ends = events_of(run.trace(), "spawn_end");
+  ASSERT_EQ(exits.size(), 1u);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_GE(ends[0].t - exits[0].t, 350) << "the viewer went on at once";
+  run.term().keys("Escape");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(slurp(m.dir() + "/printed/lpt1-0001.prn"), std::string(5, '\n') + "A short note.\r\n\a\f");
+}
+
 // ---- Keys ------------------------------------------------------------------
 
 TEST(Terminal, KeysArriveAsAPcKeyboardDeliversThem) {
@@ -538,8 +784,8 @@ TEST(Terminal, KeysArriveAsAPcKeyboardDeliversThem) {
       {"Down", {0, 80}},   {"Left", {0, 75}},    {"Right", {0, 77}}, {"Home", {0, 71}},   {"End", {0, 79}},
       {"PPage", {0, 73}},  {"NPage", {0, 81}},   {"IC", {0, 82}},    {"DC", {0, 83}},     {"BSpace", {8}},
       {"Enter", {13}},     {"Tab", {9}},         {"Escape", {27}},   {"C-c", {3}},        {"C-z", {26}},
-      {"C-s", {19}},       {"C-q", {17}},        {"'C-\\'", {28}},   {"a", {97}},         {"Escape x", {27, 120}},
-      {"C-Left", {0, 115}}, {"S-F2", {0, 85}},
+      {"C-s", {19}},       {"C-q", {17}},        {"'C-\\'", {28}},   {"a", {97}},         {"Escape x", {0, 45}},
+      {"C-Left", {0, 115}}, {"S-F2", {0, 85}},   {"M-q", {0, 16}},   {"M-Z", {0, 44}},    {"M-7", {0, 126}},
   };
   int total = 0;
   for (const auto& c : cases) total += int(c.codes.size());
@@ -619,12 +865,12 @@ TEST(Terminal, TheTerminalIsRestoredAfterSigtermFromOutsideAndAfterACrash) {
     EXPECT_TRUE(eventually([&] {
       Shown t = run.term().shown();
       d.clear();
-      // X follows on the line under the picture (the window scrolled by
-      // one row), in default colours, with the cursor shown again.
-      if (!(t.rows.size() >= 25 && !t.rows[24].empty() && t.rows[24][0].ch == U'X' && t.rows[24][0].fg == -1 &&
-            t.rows[24][0].bg == -1 && !t.rows[24][0].blink))
-        d += "no X in default colours at 1,25\n";
-      if (!t.cursor_visible) d += "the cursor is still hidden\n";
+      // dospc's word on the signal follows on the line under "Hello", the
+      // picture's last row, and X under it in default colours, with the
+      // cursor shown again.
+      d = diff_x_at(t, 2);
+      if (t.rows.size() < 2 || t.rows[1].size() < 6 || t.rows[1][0].ch != U'd' || t.rows[1][5].ch != U':')
+        d += "no dospc: on row 2\n";
       return d.empty();
     }, 5)) << d;
   }

@@ -339,6 +339,28 @@ Machine::~Machine() {
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
+namespace {
+
+// The host name in `dir` that DOS would find for `name`: the name itself
+// when it is there, else an entry that differs only in case (DOS stores
+// names in upper case, a test may write them in any), else `name` as it is.
+std::string existing_case(const std::string& dir, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir + "/" + name, ec))) return name;
+  std::string best;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string n = entry.path().filename().string();
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(),
+                   [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); }) &&
+        (best.empty() || n < best))
+      best = n;
+  }
+  return best.empty() ? name : best;
+}
+
+}  // namespace
+
 std::string Machine::host_path(const std::string& dos_path) const {
   std::string p = dos_path, drive = "c";
   if (p.size() >= 2 && p[1] == ':' && std::isalpha((unsigned char)p[0])) {
@@ -349,7 +371,7 @@ std::string Machine::host_path(const std::string& dos_path) const {
   std::string name;
   for (char c : p + "\\") {
     if (c == '\\' || c == '/') {
-      if (!name.empty()) out += "/" + name;
+      if (!name.empty()) out += "/" + existing_case(out, name);
       name.clear();
     } else {
       name += c;

@@ -65,8 +65,9 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   const std::string& dir() const { return dir_; }
-  // Host path of a DOS path on this machine ("C:\\TRELMO4\\X" -> DIR/drives/c/TRELMO4/X),
-  // taken literally: the case as written, no lookup.
+  // Host path of a DOS path on this machine ("C:\\TRELMO4\\X" -> DIR/drives/c/TRELMO4/X):
+  // each name as it is on the host when one differs from it only in case
+  // (DOS stores new names in upper case), else as written.
   std::string host_path(const std::string& dos_path) const;
   // Fixtures: writes a host file (directories made as needed).
   void write_file(const std::string& dos_path, const std::string& bytes);

@@ -189,15 +189,36 @@ TEST_F(DosDir, FindFailures) {
   EXPECT_EQ(dos_errno(), DOS_ENMFILE);
 }
 
-TEST_F(DosDir, OnlyDosNamesAreListedOnceEach) {
+TEST_F(DosDir, EachDosNameIsListedOnce) {
   mk("T");
-  put(on_c(m, "T/long file name.text"), "");
   put(on_c(m, "T/Same"), "1");
   put(on_c(m, "T/SAME"), "22");
   EXPECT_EQ(listing("C:\\T\\*.*", 0), (Names{"SAME"}));
   DosFindRecord rec;
   ASSERT_EQ(dos_find_first("C:\\T\\SAME", 0, &rec), 0);
   EXPECT_EQ(uint32_t{rec.size}, 2u);  // "SAME" sorts before "Same", as a lookup picks it
+}
+
+// Long host names are listed by their short names, in the DOS order with
+// the others, and a pattern matches the short name.
+TEST_F(DosDir, LongHostNamesAreListedByTheirShortNames) {
+  mk("T");
+  put(on_c(m, "T/long file name.text"), "12345");
+  put(on_c(m, "T/Read Me First.txt"), "");
+  put(on_c(m, "T/B.TXT"), "");
+  mk("T/My Pictures");
+  EXPECT_EQ(listing("C:\\T\\*.*", DOS_A_DIREC), (Names{"./", "../", "B.TXT", "LONGFI~1.TEX", "MYPICT~1/", "README~1.TXT"}));
+  EXPECT_EQ(listing("C:\\T\\*.TXT", 0), (Names{"B.TXT", "README~1.TXT"}));
+  DosFindRecord rec;
+  ASSERT_EQ(dos_find_first("C:\\T\\LONG*.*", 0, &rec), 0);
+  EXPECT_STREQ(rec.name, "LONGFI~1.TEX");
+  EXPECT_EQ(uint32_t{rec.size}, 5u);
+  int h = dos_open("C:\\T\\LONGFI~1.TEX", DOS_O_RDONLY);
+  ASSERT_GE(h, 0);
+  char buf[8] = {};
+  EXPECT_EQ(dos_read(h, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "12345");
+  dos_close(h);
 }
 
 TEST_F(DosDir, ALinkIsListedAsAPlainFileWhereverItPoints) {
@@ -232,7 +253,8 @@ TEST(DosDirFaults, FindCounts) {
 
 TEST_F(DosDir, MakeAndChangeDirectory) {
   ASSERT_EQ(dos_mkdir("C:\\Old"), 0);
-  EXPECT_TRUE(host_exists(on_c(m, "Old")));  // the case as written
+  EXPECT_TRUE(host_exists(on_c(m, "OLD")));  // upper case, as DOS stores names
+  EXPECT_FALSE(host_exists(on_c(m, "Old")));
   EXPECT_EQ(dos_mkdir("c:\\old"), -1);
   EXPECT_EQ(dos_errno(), DOS_EACCES);
   ASSERT_EQ(dos_chdir("c:\\old"), 0);

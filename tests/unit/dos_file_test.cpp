@@ -111,11 +111,12 @@ TEST_F(DosFile, ReadWriteSeekThroughHandles) {
   EXPECT_EQ(dos_seek(h, -1, DOS_SEEK_SET), -1);
   EXPECT_EQ(dos_errno(), DOS_EINVAL);
   EXPECT_EQ(dos_close(h), 0);
-  EXPECT_EQ(get(on_c(m, "DIR/New.Dat")), "hello world");  // the case as written
+  EXPECT_EQ(get(on_c(m, "DIR/NEW.DAT")), "hello world");  // upper case, as DOS stores names
+  EXPECT_FALSE(host_exists(on_c(m, "DIR/New.Dat")));
   // creating again empties it
   h = dos_create("c:\\dir\\NEW.DAT");
   dos_close(h);
-  EXPECT_EQ(get(on_c(m, "DIR/New.Dat")), "");
+  EXPECT_EQ(get(on_c(m, "DIR/NEW.DAT")), "");
   EXPECT_EQ(dos_create("C:\\BAD*.DAT"), -1);
   EXPECT_EQ(dos_errno(), DOS_ENOPATH);
   h = dos_open("C:\\DATA.BIN", DOS_O_RDONLY);
@@ -203,11 +204,11 @@ TEST_F(DosFile, DeleteAndRename) {
   EXPECT_EQ(dos_rename("C:\\DATA.BIN", "D:\\DATA.BIN"), -1);
   EXPECT_EQ(dos_errno(), DOS_ENOTSAM);
   ASSERT_EQ(dos_rename("C:\\data.bin", "C:\\DIR\\Moved.Bin"), 0);
-  EXPECT_EQ(get(on_c(m, "DIR/Moved.Bin")), "0123456789");
+  EXPECT_EQ(get(on_c(m, "DIR/MOVED.BIN")), "0123456789");
   EXPECT_FALSE(host_exists(on_c(m, "DATA.BIN")));
   EXPECT_EQ(get(on_c(m, "OTHER.BIN")), "other");
   EXPECT_EQ(dos_delete("C:\\DIR\\MOVED.BIN"), 0);
-  EXPECT_FALSE(host_exists(on_c(m, "DIR/Moved.Bin")));
+  EXPECT_FALSE(host_exists(on_c(m, "DIR/MOVED.BIN")));
 }
 
 // A file outside the drive, reachable on the host through links in the

@@ -67,11 +67,13 @@ TEST_F(DosPath, ResolvesExistingAndNewNames) {
       {"D:d.txt", true, "d:D.TXT", "D:\\D.TXT"},
       // a name longer than 8.3 is cut before it is looked up
       {"C:\\DIST\\gremp4.executable", true, "Dist/Gremp4.exe", "C:\\DIST\\GREMP4.EXE"},
-      // new names keep the case as written, cut to 8.3
-      {"new.txt", false, "Dist/new.txt", "C:\\DIST\\NEW.TXT"},
-      {"C:\\DIST\\LongFileName.Text", false, "Dist/LongFile.Tex", "C:\\DIST\\LONGFILE.TEX"},
-      // a host name that is no 8.3 name is not there for DOS
-      {"C:\\verylongname.txt", false, "verylong.txt", "C:\\VERYLONG.TXT"},
+      // new names are upper case, as DOS stores them, cut to 8.3
+      {"new.txt", false, "Dist/NEW.TXT", "C:\\DIST\\NEW.TXT"},
+      {"C:\\DIST\\LongFileName.Text", false, "Dist/LONGFILE.TEX", "C:\\DIST\\LONGFILE.TEX"},
+      // a host name that is no 8.3 name is there by its short name only
+      {"C:\\verylongname.txt", false, "VERYLONG.TXT", "C:\\VERYLONG.TXT"},
+      {"C:\\verylo~1.txt", true, "verylongname.txt", "C:\\VERYLO~1.TXT"},
+      {"C:\\VERYLO~2.TXT", false, "VERYLO~2.TXT", "C:\\VERYLO~2.TXT"},
       // symbolic links inside the drive are followed
       {"C:\\INSUB\\DEEP.TXT", true, "Dist/sub/deep.txt", "C:\\INSUB\\DEEP.TXT"},
   };
@@ -141,6 +143,41 @@ TEST_F(DosPath, NamesFoldingTogetherResolveToTheSameHostEntry) {
     ASSERT_TRUE(pc::dos_resolve(p, r, err));
     EXPECT_EQ(r.name, "A.TXT") << p;
   }
+}
+
+// Files and directories put into a drive from the host under long names:
+// reachable by their short names, also on the way to a deeper file, and
+// never in place of a real name.
+TEST_F(DosPath, LongHostNamesAreReachedByTheirShortNames) {
+  mkdir(m.host("drives/c/My Documents").c_str(), 0755);
+  put(m.host("drives/c/My Documents/letter to bob.txt"), "dear bob");
+  put(m.host("drives/c/Dist/LONGFI~1.TXT"), "real");  // a real name that looks like a short one
+  put(m.host("drives/c/Dist/long file one.txt"), "one");
+  put(m.host("drives/c/Dist/long file two.txt"), "two");
+  const struct {
+    const char* path;
+    const char* target;
+    const char* dos;
+  } cases[] = {
+      {"C:\\MYDOCU~1\\LETTER~1.TXT", "My Documents/letter to bob.txt", "C:\\MYDOCU~1\\LETTER~1.TXT"},
+      {"C:\\mydocu~1", "My Documents", "C:\\MYDOCU~1"},
+      {"C:\\DIST\\LONGFI~1.TXT", "Dist/LONGFI~1.TXT", "C:\\DIST\\LONGFI~1.TXT"},
+      {"C:\\DIST\\LONGFI~2.TXT", "Dist/long file one.txt", "C:\\DIST\\LONGFI~2.TXT"},
+      {"C:\\DIST\\LONGFI~3.TXT", "Dist/long file two.txt", "C:\\DIST\\LONGFI~3.TXT"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    pc::DosResolved r;
+    int err = 0;
+    ASSERT_TRUE(pc::dos_resolve(k.path, r, err)) << err;
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ(r.target, c(k.target));
+    EXPECT_EQ(r.dos, k.dos);
+  }
+  std::string host;
+  int err = 0;
+  ASSERT_TRUE(pc::dos_host_path_of("C:\\MYDOCU~1\\LETTER~1.TXT", host, err));
+  EXPECT_EQ(host, c("My Documents/letter to bob.txt"));
 }
 
 TEST(DosNames, ValidEightThreeNames) {

@@ -321,6 +321,47 @@ TEST(GfxRender, ColoursAreTheEgaPaletteIn24Bit) {
   EXPECT_EQ(pc::gfx_sgr(-1, -1), "");
 }
 
+// Terminals without 24-bit colour: the nearest colour of xterm's 6x6x6
+// cube (EGA's 00/55/AA/FF channels are cube levels 0/1/3/5), or ANSI's 16
+// with red and blue in their ANSI places and the bright ones at 90/100.
+TEST(GfxRender, ColoursIn256AndIn16) {
+  EXPECT_EQ(pc::gfx_sgr(4, 14, pc::COLOUR_256), "\x1b[38;5;124;48;5;227m");
+  EXPECT_EQ(pc::gfx_sgr(-1, 6, pc::COLOUR_256), "\x1b[48;5;130m");
+  EXPECT_EQ(pc::gfx_sgr(8, 15, pc::COLOUR_256), "\x1b[38;5;59;48;5;231m");
+  EXPECT_EQ(pc::gfx_sgr(4, 14, pc::COLOUR_16), "\x1b[31;103m");
+  EXPECT_EQ(pc::gfx_sgr(9, 1, pc::COLOUR_16), "\x1b[94;44m");
+  EXPECT_EQ(pc::gfx_sgr(-1, 0, pc::COLOUR_16), "\x1b[40m");
+  EXPECT_EQ(pc::gfx_sgr(-1, -1, pc::COLOUR_16), "");
+}
+
+TEST(GfxRender, TheColourDepthComesFromTheSettingColortermAndTerminfo) {
+  const struct {
+    const char* choice;
+    const char* colorterm;
+    const char* term;
+    pc::ColourDepth want;
+  } cases[] = {
+      {"auto", "truecolor", "linux", pc::COLOUR_24BIT},
+      {"auto", "24bit", nullptr, pc::COLOUR_24BIT},
+      {"auto", nullptr, "no-such-terminal-256color", pc::COLOUR_256},
+      {"auto", nullptr, "no-such-terminal-direct", pc::COLOUR_24BIT},
+      {"auto", nullptr, "no-such-terminal", pc::COLOUR_16},
+      {"auto", nullptr, nullptr, pc::COLOUR_16},
+      {"auto", "yes", "vt100", pc::COLOUR_16},
+      {"16", "truecolor", "xterm-256color", pc::COLOUR_16},
+      {"256", nullptr, "linux", pc::COLOUR_256},
+      {"24bit", nullptr, "linux", pc::COLOUR_24BIT},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pc::colour_depth_choose(c.choice, c.colorterm, c.term), c.want)
+        << c.choice << " " << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
+  // The entries of ncurses-base, where this build reads terminfo.
+  if (pc::terminfo_colours("linux") < 0) GTEST_SKIP() << "built without terminfo";
+  EXPECT_EQ(pc::colour_depth_choose("auto", nullptr, "linux"), pc::COLOUR_16);
+  EXPECT_EQ(pc::colour_depth_choose("auto", nullptr, "xterm-256color"), pc::COLOUR_256);
+  EXPECT_EQ(pc::colour_depth_choose("auto", nullptr, "xterm"), pc::COLOUR_16);
+}
+
 TEST(GfxRender, GraphicsModesAreTheNonTextModes) {
   for (int mode : {0, 1, 2, 3, 7}) EXPECT_FALSE(pc::video_mode_is_graphics(mode)) << mode;
   for (int mode : {4, 6, 0x0D, 0x0E, 0x10, 0x12}) EXPECT_TRUE(pc::video_mode_is_graphics(mode)) << mode;

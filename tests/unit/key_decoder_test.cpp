@@ -64,7 +64,10 @@ const Case kSequences[] = {
     // Esc
     {"a lone Esc", "\x1b", {0x011B}},
     {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
-    {"Esc then a letter: two keys, not Alt", "\x1bx", {0x011B, 0x2D78}},
+    {"Esc and a letter together: Alt with it", "\x1bx\x1bX\x1bq", {0x2D00, 0x2D00, 0x1000}},
+    {"Esc and a digit together: Alt+1 .. Alt+0", "\x1b" "1\x1b" "9\x1b" "0", {0x7800, 0x8000, 0x8100}},
+    {"Esc O and nothing after: Alt+O", "\x1bO", {0x1800}},
+    {"Esc then punctuation: two keys", "\x1b;", {0x011B, 0x273B}},
     {"Esc then [ with nothing after", "\x1b[", {0x011B, 0x1A5B}},
     {"Esc before a sequence", "\x1b\x1b[A", {0x011B, 0x4800}},
     {"keys around a sequence", "a\x1b[Bb", {0x1E61, 0x5000, 0x3062}},
@@ -100,7 +103,7 @@ TEST(KeyDecoder, WaitsOnlyWhenTheBytesEndInsideAPossibleSequence) {
       {"\x1b[15", true, {}},
       {"\x1bO", true, {}},
       {"\xe2\x96", true, {}},
-      {"\x1bx", false, {0x011B, 0x2D78}},
+      {"\x1bx", false, {0x2D00}},
   };
   for (const auto& c : cases) {
     pc::KeyDecoder d;
@@ -119,6 +122,18 @@ TEST(KeyDecoder, TheRestOfASequenceCompletesItAfterAPause) {
   d.feed("4~", 2, out);
   EXPECT_EQ(out, Keys{0x8600});
   EXPECT_FALSE(d.pending());
+}
+
+// The letter comes after the Esc timeout: the Esc key, then the letter, as
+// a person typed them.
+TEST(KeyDecoder, EscAndALetterAfterTheTimeoutAreTwoKeys) {
+  pc::KeyDecoder d;
+  Keys out;
+  d.feed("\x1b", 1, out);
+  EXPECT_TRUE(d.pending());
+  d.timeout(out);
+  d.feed("x", 1, out);
+  EXPECT_EQ(out, (Keys{0x011B, 0x2D78}));
 }
 
 TEST(KeyDecoder, AnEndlessSequenceIsDroppedNotHeld) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/devices/leave_key.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -46,8 +47,10 @@ TEST(Settings, ErrorsNameTheLineOrTheKey) {
     EXPECT_FALSE(pc::settings_parse_ini(c.ini, "machine.ini", m, err)) << c.ini;
     EXPECT_EQ(err.rfind(c.expect, 0), 0u) << err;
   }
-  const char* bad_sets[] = {"nosuch.key=1", "dos.version", "lpt1.status=300", "faults.op=explode",
-                            "faults.action=explode"};
+  const char* bad_sets[] = {"nosuch.key=1",          "dos.version",           "lpt1.status=300",
+                            "faults.op=explode",     "faults.action=explode", "terminal.leave_key=x",
+                            "terminal.leave_key=ctrl+m", "terminal.leave_key=alt+-", "terminal.colours=8",
+                            "lpt2.job_idle_ms=-1"};
   for (const char* s : bad_sets) {
     pc::SettingMap m = pc::settings_defaults();
     std::string err;
@@ -76,6 +79,30 @@ TEST(Settings, WordsAreReadWithoutCase) {
   ASSERT_TRUE(pc::settings_apply("lpt1.output=pipe:lp -d Office", m, err)) << err;
   EXPECT_EQ(m["lpt1.output"], "pipe:lp -d Office");
   EXPECT_FALSE(pc::settings_apply("display.adapter=CGAX", m, err));
+}
+
+// The leave key's names and the key words they stand for.
+TEST(Settings, LeaveKeyNames) {
+  const struct {
+    const char* name;
+    uint16_t word;
+  } cases[] = {
+      {"ctrl+]", 0x1B1D}, {"Ctrl+Q", 0x1011}, {"ctrl+\\", 0x2B1C}, {"ctrl+_", 0x0C1F},
+      {"alt+x", 0x2D00},  {"ALT+Q", 0x1000},  {"alt+1", 0x7800},    {"none", 0},
+  };
+  for (const auto& c : cases) {
+    uint16_t w = 1;
+    std::string err;
+    EXPECT_TRUE(pc::leave_key_parse(c.name, &w, err)) << c.name << ": " << err;
+    EXPECT_EQ(w, c.word) << c.name;
+  }
+  for (const char* bad : {"", "ctrl+", "ctrl+h", "ctrl+i", "ctrl+[", "ctrl+1", "shift+a", "alt+", "f12"}) {
+    uint16_t w = 0;
+    std::string err;
+    EXPECT_FALSE(pc::leave_key_parse(bad, &w, err)) << bad;
+    EXPECT_NE(err.find("terminal.leave_key"), std::string::npos);
+  }
+  EXPECT_EQ(pc::settings_defaults()["terminal.leave_key"], "ctrl+]");
 }
 
 }  // namespace

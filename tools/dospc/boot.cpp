@@ -125,6 +125,7 @@ int boot_programs(const std::string& machine_dir) {
 
   for (const auto& c : config) {
     if (c.keyword != "INSTALL" && c.keyword != "INSTALLHIGH") continue;
+    if (pc::terminal_frontend_left(pc::proc().frontend.get())) return pc::EXIT_LEFT;
     std::vector<std::string> words = split_words(c.value);
     std::string host;
     int err = 0;
@@ -137,7 +138,7 @@ int boot_programs(const std::string& machine_dir) {
     }
     std::vector<std::string> args(words.begin() + 1, words.end());
     int status = run_program(host, words[0], args, machine_dir);
-    if (status == pc::EXIT_STALLED || status == pc::EXIT_RESTARTED) return status;
+    if (status == pc::EXIT_STALLED || status == pc::EXIT_RESTARTED || status == pc::EXIT_LEFT) return status;
   }
   return 0;
 }
@@ -147,10 +148,11 @@ int boot_programs(const std::string& machine_dir) {
 int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
-  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st, false));
   std::unique_ptr<pc::EventSubscriber> recorder = pc::cast_recorder_open(pc::proc().st);
   if (recorder) pc::event_subscribe(recorder.get());
   int status = boot_programs(machine_dir);
+  if (status == 0 && pc::terminal_frontend_left(pc::proc().frontend.get())) status = pc::EXIT_LEFT;
   pc::MachineEvent(pc::EV_BOOT_END).raise();
   if (recorder) pc::event_unsubscribe(recorder.get());
   pc::machine_set_frontend(nullptr);
