@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine/machine.h"
-#include "tests/e2e/changer_fixture.h"
 #include "tests/e2e/installer_fixture.h"
 #include "tests/sweep/flows.h"
 #include "tests/sweep/sweep.h"
@@ -54,31 +53,16 @@ void sweep_flow(const std::string& name, Setup setup, Flow flow, Check check, Su
 
 // ---- The changer's change -------------------------------------------------------
 
-const std::string kOldPassword = "secret";
-const std::string kNewPassword = "abcdef";
-
-void make_changer_machine(Machine& m) { m.write_file(changer_test::kController, changer_test::controller(kOldPassword)); }
-
-Run run_changer(Machine& m) {
-  return m.run("kivret4", "{wait}" + kOldPassword + "{wait}" + kNewPassword + "{wait}" + kNewPassword +
-                              "{wait}{Enter}{wait}x{wait}x");
-}
-
-std::vector<std::string> check_changer(const Machine& m, const Run& run) {
+std::vector<std::string> check_changer(const Machine& m, const testpc::Run& run) {
   std::vector<std::string> v;
   std::string abnormal = abnormal_ending(run);
   if (!abnormal.empty()) v.push_back(abnormal);
   else if (run.status != 0 && run.status != 1) v.push_back("ended with status " + std::to_string(run.status));
-  bool present = false;
-  std::string file = file_nocase(m, changer_test::kController, &present);
-  if (!present) return v.push_back("the controller file is gone"), v;
-  if (file.size() != 9999) return v.push_back("the controller file has " + std::to_string(file.size()) + " bytes"), v;
-  if (file.compare(0, 9993, changer_test::controller_body(9993)) != 0) v.push_back("the controller's body changed");
-  std::string record = file.substr(9993);
-  bool is_new = record == changer_test::stored(kNewPassword);
-  if (!is_new && record != changer_test::stored(kOldPassword)) v.push_back("the record is neither password");
+  bool is_new = false;
+  std::string why = controller_problem(m, &is_new);
+  if (!why.empty()) v.push_back(why);
   if (shows(run, "SUCCESS: Your password has been changed.") && !is_new)
-    v.push_back("success shown, but the record is the old password");
+    v.push_back("success shown, but the record is not the new password");
   return v;
 }
 
