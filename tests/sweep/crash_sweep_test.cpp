@@ -37,7 +37,8 @@ std::vector<std::string> kill_and_rerun(const CrashFlow& flow, const Fault& f) {
   flow.setup(m);
   apply(m, f);
   testpc::Run killed = flow.run(m);
-  if (killed.of("crash").empty()) v.push_back("the kill was never reached (status " + std::to_string(killed.status) + ")");
+  if (killed.of("crash").empty())
+    v.push_back("the kill was never reached (status " + std::to_string(killed.status) + ")");
   StartUpFiles before = start_up_files(m);
   std::string why = unrecoverable(before, flow.old_config, flow.new_config);
   if (!why.empty()) v.push_back("after the kill: " + why);
@@ -67,8 +68,8 @@ void sweep_crashes(const CrashFlow& flow) {
   ASSERT_GT(operations, 0);
   std::printf("%s: %lld host file operations in the clean run\n", flow.name, operations);
   Result r = sweep::run(flow.name, kill_list(operations), [&](const Fault& f) { return kill_and_rerun(flow, f); });
-  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs << " runs, the first: "
-                                    << r.violations[0];
+  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs
+                                    << " runs, the first: " << r.violations[0];
 }
 
 TEST(CrashSweep, InstallerKilledAtEveryOperation) {

@@ -47,8 +47,8 @@ void sweep_flow(const std::string& name, Setup setup, Flow flow, Check check, Su
     Run faulty = flow(m);
     return check(m, faulty);
   });
-  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs << " runs, the first: "
-                                    << r.violations[0];
+  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs
+                                    << " runs, the first: " << r.violations[0];
 }
 
 // ---- The changer's change -------------------------------------------------------
@@ -56,8 +56,10 @@ void sweep_flow(const std::string& name, Setup setup, Flow flow, Check check, Su
 std::vector<std::string> check_changer(const Machine& m, const testpc::Run& run) {
   std::vector<std::string> v;
   std::string abnormal = abnormal_ending(run);
-  if (!abnormal.empty()) v.push_back(abnormal);
-  else if (run.status != 0 && run.status != 1) v.push_back("ended with status " + std::to_string(run.status));
+  if (!abnormal.empty())
+    v.push_back(abnormal);
+  else if (run.status != 0 && run.status != 1)
+    v.push_back("ended with status " + std::to_string(run.status));
   bool is_new = false;
   std::string why = controller_problem(m, &is_new);
   if (!why.empty()) v.push_back(why);
@@ -67,9 +69,8 @@ std::vector<std::string> check_changer(const Machine& m, const testpc::Run& run)
 }
 
 TEST(FaultSweep, ChangerChange) {
-  sweep_flow("fault sweep changer", make_changer_machine, run_changer, check_changer, [](const Machine&, const testpc::Run& r) {
-    return shows(r, "SUCCESS: Your password has been changed.");
-  });
+  sweep_flow("fault sweep changer", make_changer_machine, run_changer, check_changer,
+             [](const Machine&, const testpc::Run& r) { return shows(r, "SUCCESS: Your password has been changed."); });
 }
 
 // ---- The installer's whole install -----------------------------------------------
@@ -79,8 +80,10 @@ std::vector<std::string> check_installer(const Machine& m, const Run& run) {
   std::string abnormal = abnormal_ending(run);
   bool success = shows(run, "INSTALLATION WAS SUCCESSFUL.");
   bool restarted = run.status == pc::EXIT_RESTARTED;
-  if (!abnormal.empty()) v.push_back(abnormal);
-  else if (!restarted && run.status != 1) v.push_back("ended with status " + std::to_string(run.status));
+  if (!abnormal.empty())
+    v.push_back(abnormal);
+  else if (!restarted && run.status != 1)
+    v.push_back("ended with status " + std::to_string(run.status));
   if (restarted && !success) v.push_back("restarted without the success screen");
   if (success && !restarted) v.push_back("success shown, then status " + std::to_string(run.status));
 
@@ -103,12 +106,14 @@ std::vector<std::string> check_installer(const Machine& m, const Run& run) {
       bool present = false;
       std::string bytes = file_nocase(m, installer_test::kTable[i].destination, &present);
       std::string source = installer_test::source_bytes(i);
-      if (!present) v.push_back(std::string("success shown, but ") + installer_test::kTable[i].destination + " is missing");
+      if (!present)
+        v.push_back(std::string("success shown, but ") + installer_test::kTable[i].destination + " is missing");
       else if (bytes.size() < source.size())
         v.push_back(std::string("success shown, but ") + installer_test::kTable[i].destination +
                     " is shorter than its source");
       else if (bytes != source)
-        v.push_back(std::string("success shown, but ") + installer_test::kTable[i].destination + " differs from its source");
+        v.push_back(std::string("success shown, but ") + installer_test::kTable[i].destination +
+                    " differs from its source");
     }
   }
   return v;
@@ -125,8 +130,10 @@ std::vector<std::string> check_remover(const Machine& m, const Run& run) {
   std::vector<std::string> v;
   std::string abnormal = abnormal_ending(run);
   bool complete = shows(run, "COMPLETE. Hit any to quit.");
-  if (!abnormal.empty()) v.push_back(abnormal);
-  else if (run.status != 0 && run.status != 1) v.push_back("ended with status " + std::to_string(run.status));
+  if (!abnormal.empty())
+    v.push_back(abnormal);
+  else if (run.status != 0 && run.status != 1)
+    v.push_back("ended with status " + std::to_string(run.status));
   if (run.status == 0 && !complete) v.push_back("code 0 without COMPLETE");
   if (complete && run.status != 0) v.push_back("COMPLETE shown, then status " + std::to_string(run.status));
 
@@ -142,16 +149,16 @@ std::vector<std::string> check_remover(const Machine& m, const Run& run) {
   if ((complete || copy_back) && (!f.backup || f.backup_bytes != kRemoverOldConfig))
     v.push_back(f.backup ? "a text names CONFIG.$$$, which is not the old file"
                          : "a text names CONFIG.$$$, which is not there");
-  if (complete && f.config_bytes != kRemoverNewConfig) v.push_back("COMPLETE shown, but CONFIG.SYS is not the new file");
+  if (complete && f.config_bytes != kRemoverNewConfig)
+    v.push_back("COMPLETE shown, but CONFIG.SYS is not the new file");
   if (shows(run, "Your CONFIG.SYS is unchanged.") && f.config_bytes != kRemoverOldConfig)
     v.push_back("\"unchanged\" shown, but CONFIG.SYS is not the old file");
   return v;
 }
 
 TEST(FaultSweep, RemoverOnAVersion3Machine) {
-  sweep_flow("fault sweep remover", make_remover_machine, run_remover, check_remover, [](const Machine& m, const testpc::Run& r) {
-    return r.status == 0 && !m.exists("C:\\TRELMO3");
-  });
+  sweep_flow("fault sweep remover", make_remover_machine, run_remover, check_remover,
+             [](const Machine& m, const testpc::Run& r) { return r.status == 0 && !m.exists("C:\\TRELMO3"); });
 }
 
 // ---- The logon screen with a log limit -----------------------------------------
@@ -171,8 +178,10 @@ Run run_logon(Machine& m) { return m.run("lumvex4", "{wait}{Enter}{wait}x"); }
 std::vector<std::string> check_logon(const Machine& m, const Run& run) {
   std::vector<std::string> v;
   std::string abnormal = abnormal_ending(run);
-  if (!abnormal.empty()) v.push_back(abnormal);
-  else if (run.status != 0 && run.status != 255) v.push_back("ended with status " + std::to_string(run.status));
+  if (!abnormal.empty())
+    v.push_back(abnormal);
+  else if (run.status != 0 && run.status != 255)
+    v.push_back("ended with status " + std::to_string(run.status));
   if (run.status == 255 && !shows(run, "BGI Error: Graphics not initialized"))
     v.push_back("status 255 without the graphics error");
   bool present = false;
@@ -184,9 +193,10 @@ std::vector<std::string> check_logon(const Machine& m, const Run& run) {
 
 TEST(FaultSweep, LogonWithALogLimit) {
   // The clean run deletes the log, which is over the limit, and shows the animation.
-  sweep_flow("fault sweep logon", make_logon_machine, run_logon, check_logon, [](const Machine& m, const testpc::Run& r) {
-    return r.status == 0 && !m.exists("C:\\TRELMO4\\LOG.DAT") && !r.of("gfx_mode").empty();
-  });
+  sweep_flow("fault sweep logon", make_logon_machine, run_logon, check_logon,
+             [](const Machine& m, const testpc::Run& r) {
+               return r.status == 0 && !m.exists("C:\\TRELMO4\\LOG.DAT") && !r.of("gfx_mode").empty();
+             });
 }
 
 }  // namespace
