@@ -3,9 +3,9 @@
 // from then on (every operation, or every one of N's kind: a disk that
 // fills fails the writes only), with the DOS errors 5 (Permission denied),
 // 28 (disk full) and 2 (No such file or directory), each run on a fresh
-// machine. After
-// every run: the files a user cannot lose are whole, no text claims what is
-// not so, and the run ended as the flow ends (no crash, no hang).
+// machine. After every run: the files a user cannot lose are whole, no
+// text claims what is not so, and the run ended as the flow ends (no
+// crash, no hang).
 #include <gtest/gtest.h>
 
 #include "platform/machine/machine.h"
