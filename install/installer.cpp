@@ -211,8 +211,10 @@ void show_title_screen() {
       "COPY C:\\CONFIG.$$$ TO C:\\CONFIG.SYS AND RUN INSTALLATION AGAIN.",
       "Press a key to end.",
   };
-  show_lines(12, result == CONFIG_ONLY_BACKUP ? only_backup : result == CONFIG_BACKUP_FOUND ? backup_found : not_updated,
-             4);
+  const char* const* lines = result == CONFIG_ONLY_BACKUP    ? only_backup
+                             : result == CONFIG_BACKUP_FOUND ? backup_found
+                                                             : not_updated;
+  show_lines(12, lines, 4);
   kbd_get_key();
   end_on_whole_screen(1);
 }

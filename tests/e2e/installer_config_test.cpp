@@ -284,7 +284,8 @@ TEST(InstallerConfig, FailuresThatLeaveTheStartUpFileInTheBackup) {
     EXPECT_FALSE(exists_nocase(m, "C:\\CONFIG.NEW"));
 
     auto screens = run.key_wait_screens();
-    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens.size(), 2u);
+    if (screens.size() != 2u) continue;
     int last = (int)pc::utf32_of(c.lines[3]).size();
     expect_screen(screens[1], with_status_lines(copied_screen(), c.lines, RED_ON_GREY), scol(2 + last), srow(15));
     EXPECT_TRUE(run.of("restart").empty());

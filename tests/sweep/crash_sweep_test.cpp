@@ -1,6 +1,7 @@
 // The crash sweep: the installer and the remover killed (SIGKILL, as by a
 // crash or a power cut) just before each host file operation of their run,
-// their CONFIG.SYS rewrite included, each on a fresh machine. What the kill
+// their CONFIG.SYS rewrite included, each on a fresh machine; and the
+// changer, whose controller file must survive the same. What the kill
 // leaves must be recoverable by the rule users are given (CONFIG.SYS is the
 // old or the new file; when it is missing, CONFIG.$$$ is the old file
 // whole), and running the program again must never make it worse: it
@@ -36,7 +37,8 @@ std::vector<std::string> kill_and_rerun(const CrashFlow& flow, const Fault& f) {
   flow.setup(m);
   apply(m, f);
   testpc::Run killed = flow.run(m);
-  if (killed.of("crash").empty()) v.push_back("the kill was never reached (status " + std::to_string(killed.status) + ")");
+  if (killed.of("crash").empty())
+    v.push_back("the kill was never reached (status " + std::to_string(killed.status) + ")");
   StartUpFiles before = start_up_files(m);
   std::string why = unrecoverable(before, flow.old_config, flow.new_config);
   if (!why.empty()) v.push_back("after the kill: " + why);
@@ -66,8 +68,8 @@ void sweep_crashes(const CrashFlow& flow) {
   ASSERT_GT(operations, 0);
   std::printf("%s: %lld host file operations in the clean run\n", flow.name, operations);
   Result r = sweep::run(flow.name, kill_list(operations), [&](const Fault& f) { return kill_and_rerun(flow, f); });
-  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs << " runs, the first: "
-                                    << r.violations[0];
+  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations in " << r.runs
+                                    << " runs, the first: " << r.violations[0];
 }
 
 TEST(CrashSweep, InstallerKilledAtEveryOperation) {
@@ -77,6 +79,27 @@ TEST(CrashSweep, InstallerKilledAtEveryOperation) {
 
 TEST(CrashSweep, RemoverKilledAtEveryOperation) {
   sweep_crashes({"crash sweep remover", make_remover_machine, run_remover, kRemoverOldConfig, kRemoverNewConfig, 0});
+}
+
+// The changer killed at each step of its change: the controller file keeps
+// its 9999 bytes and holds the old password or the new one.
+TEST(CrashSweep, ChangerKilledAtEveryOperation) {
+  Machine clean;
+  make_changer_machine(clean);
+  ASSERT_EQ(run_changer(clean).status, 0);
+  Result r = sweep::run("crash sweep changer", kill_list(clean.file_operations()), [](const Fault& f) {
+    std::vector<std::string> v;
+    Machine m;
+    m.hang_guard(kHangGuardMs);
+    make_changer_machine(m);
+    apply(m, f);
+    if (run_changer(m).of("crash").empty()) v.push_back("the kill was never reached");
+    bool is_new = false;
+    std::string why = controller_problem(m, &is_new);
+    if (!why.empty()) v.push_back(why);
+    return v;
+  });
+  EXPECT_TRUE(r.violations.empty()) << r.violations.size() << " violations, the first: " << r.violations[0];
 }
 
 }  // namespace

@@ -4,10 +4,40 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/e2e/changer_fixture.h"
 #include "tests/e2e/installer_fixture.h"
 #include "tests/sweep/sweep.h"
 
 namespace sweep {
+
+namespace {
+
+const std::string kOldPassword = "secret";
+const std::string kNewPassword = "abcdef";
+
+}  // namespace
+
+void make_changer_machine(testpc::Machine& m) {
+  m.write_file(changer_test::kController, changer_test::controller(kOldPassword));
+}
+
+testpc::Run run_changer(testpc::Machine& m) {
+  return m.run("kivret4", "{wait}" + kOldPassword + "{wait}" + kNewPassword + "{wait}" + kNewPassword +
+                              "{wait}{Enter}{wait}x{wait}x");
+}
+
+std::string controller_problem(const testpc::Machine& m, bool* is_new) {
+  bool present = false;
+  std::string file = file_nocase(m, changer_test::kController, &present);
+  *is_new = false;
+  if (!present) return "the controller file is gone";
+  if (file.size() != 9999) return "the controller file has " + std::to_string(file.size()) + " bytes";
+  if (file.compare(0, 9993, changer_test::controller_body(9993)) != 0) return "the controller's body changed";
+  std::string record = file.substr(9993);
+  *is_new = record == changer_test::stored(kNewPassword);
+  if (!*is_new && record != changer_test::stored(kOldPassword)) return "the record is neither password";
+  return "";
+}
 
 const std::string kInstallerOldConfig =
     "DEVICE=C:\\DOS\\HIMEM.SYS\r\nSWITCHES=/F\r\nINSTALL=C:\\DOS\\SHARE.EXE\r\nFILES=30\r\n";

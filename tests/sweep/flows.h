@@ -7,6 +7,14 @@
 
 namespace sweep {
 
+// ---- The changer's change of the password "secret" to "abcdef" -------------
+
+void make_changer_machine(testpc::Machine& m);
+testpc::Run run_changer(testpc::Machine& m);
+// "" when the controller file is 9999 bytes, its body as it was and its
+// record the old or the new password (`is_new` says which), else what is wrong.
+std::string controller_problem(const testpc::Machine& m, bool* is_new);
+
 // ---- The installer's whole install, from C:\DIST, DOS 6.22 ----------------
 
 extern const std::string kInstallerOldConfig;  // CONFIG.SYS before the install

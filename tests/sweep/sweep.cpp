@@ -93,8 +93,8 @@ Result run(const std::string& name, const std::vector<Fault>& faults, const OneR
 
   std::sort(result.violations.begin(), result.violations.end());
   for (const auto& v : result.violations) std::printf("%s: %s\n", name.c_str(), v.c_str());
-  std::printf("%s: %lld runs, %zu violations, %.1f s (%u threads, every %d. operation)\n", name.c_str(),
-              result.runs, result.violations.size(), result.seconds, jobs, stride());
+  std::printf("%s: %lld runs, %zu violations, %.1f s (%u threads, stride %d)\n", name.c_str(), result.runs,
+              result.violations.size(), result.seconds, jobs, stride());
   std::fflush(stdout);
   return result;
 }
@@ -102,10 +102,14 @@ Result run(const std::string& name, const std::vector<Fault>& faults, const OneR
 std::string abnormal_ending(const testpc::Run& run) {
   if (run.hung) return "hung (killed by the hang guard)";
   switch (run.status) {
-    case pc::EXIT_STALLED: return "stalled: waited for a key that never came";
-    case pc::EXIT_LAUNCH_ERROR: return "launch error: " + run.launcher_stderr;
-    case 98: return "UndefinedBehaviorSanitizer report: " + run.launcher_stderr;
-    case 99: return "AddressSanitizer report: " + run.launcher_stderr;
+    case pc::EXIT_STALLED:
+      return "stalled: waited for a key that never came";
+    case pc::EXIT_LAUNCH_ERROR:
+      return "launch error: " + run.launcher_stderr;
+    case 98:
+      return "UndefinedBehaviorSanitizer report: " + run.launcher_stderr;
+    case 99:
+      return "AddressSanitizer report: " + run.launcher_stderr;
   }
   if (run.status > 128 && run.status < 128 + 65)
     return "killed by signal " + std::to_string(run.status - 128) + " (" + strsignal(run.status - 128) + ")";

@@ -15,7 +15,7 @@ namespace sweep {
 // of one kind), whether it is there once or from then on, the DOS error it
 // reports, or a kill instead.
 struct Fault {
-  long long at = 0;    // 0: no fault (the clean run)
+  long long at = 0;  // 0: no fault (the clean run)
   bool persistent = false;
   int error = 5;
   bool kill = false;
