@@ -91,3 +91,10 @@ int kbd_key_waiting(void) {
   script_release_due(p.st);
   return kbd_ring_empty(p.st) ? 0 : 1;
 }
+
+int kbd_peek_key(void) {
+  Process& p = proc();
+  if (p.kbd_pending >= 0) return p.kbd_pending;
+  if (!kbd_key_waiting()) return -1;
+  return p.st->kbd_ring[p.st->kbd_head] & 0xFF;
+}

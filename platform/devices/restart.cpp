@@ -17,7 +17,10 @@ void bios_jump_reset_entry(void) {
     return;
   }
   TraceEvent("restart").str("kind", kind).emit();
+  proc().st->restart_pending = 1;
   // The reset takes the processor away from the program: nothing of it runs
   // after this point. The launcher sees the restart status and may boot.
   machine_exit(EXIT_RESTARTED);
 }
+
+int bios_restart_pending(void) { return proc().st->restart_pending ? 1 : 0; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos_stream.h"
 #include "platform/machine/machine.h"
@@ -40,7 +41,19 @@ struct DosContext {
   int redirect_fd[2] = {-1, -1};
   // Each drive root's real host path, found once: every path lookup needs it.
   std::array<std::string, DOS_DRIVES> real_roots;
+  // The environment block, "NAME=VALUE" in the order set (dos_env.cpp).
+  std::vector<std::string> env;
+  // Host file that standard output appends to instead of the run's own
+  // (dos_redirect_stdout); "" for the run's.
+  std::string stdout_target;
 };
+
+// What a program takes over from the program that started it (the
+// environment block, the redirected standard output), read when its
+// context is made; and what a starting program hands on, put into the host
+// environment of the child just before it is executed (dos_inherit.cpp).
+void dos_inherit_from_parent(DosContext& ctx);
+void dos_hand_on_to_child();
 
 // The context of the attached process, made on first use.
 DosContext& dos_ctx();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos/dos_context.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
 #include "platform/dos/host_exec.h"
@@ -92,6 +93,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   if (pid == 0) {
     ::close(fds[0]);
     setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
+    dos_hand_on_to_child();
     host_exec(host, args.data());
     int e = errno;
     (void)!::write(fds[1], &e, sizeof e);
@@ -135,6 +137,7 @@ int dos_exec(const char* program, char* const argv[]) {
   if (p.frontend) p.frontend->flush(Frontend::END);
   std::vector<char*> args = host_argv(program, argv);
   setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
+  dos_hand_on_to_child();
   host_exec(host, args.data());
   err = map_exec_errno(errno);
   TraceEvent("exec_failed").str("program", program).num("error", err).emit();

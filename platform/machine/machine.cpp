@@ -173,6 +173,7 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   std::memset(st->lpt_bytes, 0, sizeof(st->lpt_bytes));
   std::memset(st->lpt_status, 0, sizeof(st->lpt_status));
   st->far_blocks_used = 0;  // no program runs yet, so none holds a block
+  st->restart_pending = 0;
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;

@@ -44,6 +44,9 @@ const std::vector<SettingInfo>& setting_catalogue() {
   static const std::vector<SettingInfo> cat = {
       {"dos.version", "6.22", "DOS version the programs see, MAJOR.MINOR as DOS reports it (3.30, 5.0, 6.22)"},
       {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)"},
+      {"boot.shell", "config",
+       "what a boot starts after the INSTALL= lines: config (the SHELL= line of CONFIG.SYS, else C:\\COMMAND.COM) "
+       "or none (the run ends there, back to the host)"},
       {"display.adapter", "vga",
        "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none"},
       {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)"},
@@ -99,6 +102,9 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
   } else if (key == "display.adapter") {
     ok = one_of(v, {"vga", "ega", "ega64", "egamono", "cga", "mcga", "hercules", "ibm8514", "pc3270", "none"});
     if (!ok) err = "display.adapter: unknown adapter '" + v + "'";
+  } else if (key == "boot.shell") {
+    ok = one_of(v, {"config", "none"});
+    if (!ok) err = "boot.shell must be config or none, got '" + v + "'";
   } else if (key == "bios.restart") {
     ok = one_of(v, {"reset", "return"});
     if (!ok) err = "bios.restart must be reset or return, got '" + v + "'";

@@ -10,7 +10,7 @@ const char* const kUsage =
     "usage: dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
     "             [--set SECTION.KEY=VALUE]... [--stdout FILE] [--stderr FILE] PROGRAM [ARG...]\n"
     "       dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
-    "             [--set SECTION.KEY=VALUE]... boot\n"
+    "             [--set SECTION.KEY=VALUE]... [boot]\n"
     "       dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A ...] DOSPATH\n"
     "       dospc settings\n"
     "PROGRAM is a host path or a DOS path on the machine (C:\\DIR\\NAME.EXE).\n"
@@ -72,8 +72,9 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     if (opt->target == &out.keys) out.have_keys = true;
   }
   if (i >= argc) {
-    err = "no PROGRAM given";
-    return false;
+    // No PROGRAM: the machine is switched on and boots to its prompt.
+    out.command = "boot";
+    return true;
   }
   std::string first = argv[i++];
   if (!forced_program && (first == "attrib" || first == "settings" || first == "boot")) {
