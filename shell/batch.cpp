@@ -97,7 +97,7 @@ void run_frames(size_t depth) {
     if (quiet) line = trim(line.substr(1));
     if (line.empty()) continue;
     if (g_echo && !quiet) {
-      out(prompt_text());
+      out("\n" + prompt_text());
       out_line(line);
     }
     dos_note_command(line.c_str(), b.path.c_str());

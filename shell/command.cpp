@@ -148,11 +148,12 @@ bool joins_its_argument(const std::string& name) {
 void run_command(const std::string& command) {
   size_t start = command.find_first_not_of(" \t,;=");
   if (start == std::string::npos) return;
+  // Blanks at the end belong to the command ("ECHO one > F" writes "one ").
   std::string cmd = command.substr(start);
-  while (!cmd.empty() && (cmd.back() == ' ' || cmd.back() == '\t')) cmd.pop_back();
+  std::string bare = cmd.substr(0, cmd.find_last_not_of(" \t") + 1);
 
   // A drive change: "A:".
-  if (cmd.size() == 2 && cmd[1] == ':') {
+  if (bare.size() == 2 && bare[1] == ':') {
     char letter = upper(cmd.substr(0, 1))[0];
     if (letter < 'A' || letter > 'Z' || !dos_drive_exists(letter - 'A')) {
       say("Invalid drive specification");

@@ -13,6 +13,7 @@
 //   clear         clear the screen
 //   attr PATH     print the DOS attributes of PATH as {N}
 //   name          print argv[0] as (NAME)
+//   env NAME      print the environment's NAME as =VALUE (=? when not set)
 //   exit N        end with exit code N
 //   crash         die by SIGABRT
 //   spawn PROG ...  start PROG with the rest of the arguments, wait, print {CODE}
@@ -24,6 +25,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_env.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
@@ -78,6 +80,10 @@ int program_main(int argc, char** argv) {
       con_clear();
     } else if (!std::strcmp(cmd, "attr")) {
       dos_printf("{%d}", dos_get_attributes(a));
+      ++i;
+    } else if (!std::strcmp(cmd, "env")) {
+      const char* value = dos_getenv(a);
+      dos_printf("=%s", value ? value : "?");
       ++i;
     } else if (!std::strcmp(cmd, "name")) {
       dos_printf("(%s)", argv[0]);
