@@ -494,4 +494,51 @@ TEST(Boot, TheShellLineNamesTheInterpreterAndTheSettingKeepsTheOldEnd) {
   EXPECT_FALSE(m.exists("C:\\COMMAND.COM"));
 }
 
+// ---- the suite at the prompt ------------------------------------------------------
+
+// The README's path, typed at the prompt: the installer from C:\DIST (the
+// manual first, then the installation and its restart), the boot that
+// records the password, the changer in C:\TRELMO4, and the boot that
+// refuses the old password.
+TEST(SuiteAtThePrompt, InstallChangeThePasswordAndBootAgain) {
+  std::string dist = testpc::bin_dir() + "/../dist";
+  ASSERT_TRUE(fs::exists(dist + "/install.exe")) << "the build makes the distribution";
+  testpc::Machine m;
+  for (const auto& e : fs::directory_iterator(dist))
+    m.write_file("C:\\DIST\\" + e.path().filename().string(), testpc::read_host_file(e.path().string()));
+  m.write_file("C:\\CONFIG.SYS", "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n");
+
+  testpc::Run run;
+  boot_keys_trace(m, typed({"CD \\DIST", "INSTALL"}) + "{wait}x{wait}x{wait}{Esc}{wait}" + typed({"INSTALL"}) +
+                         "{wait}x{wait}x{wait}x",
+                  {}, run);
+  EXPECT_EQ(run.status, pc::EXIT_RESTARTED);
+  EXPECT_EQ(commands_of(run), (std::vector<std::string>{"CD \\DIST", "INSTALL", "INSTALL"}));
+  EXPECT_TRUE(m.exists("C:\\TRELMO4\\kivret4.exe"));
+
+  boot_keys_trace(m,
+                  "{wait}abc123{wait}abc123{wait}x{wait}" + typed({"CD \\TRELMO4", "KIVRET4"}) +
+                      "{wait}abc123{wait}new456{wait}new456{wait}{Enter}{wait}" + typed({"EXIT"}),
+                  {}, run);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> started;
+  for (const auto& e : run.of("start")) started.push_back(e.str("program"));
+  EXPECT_EQ(started, (std::vector<std::string>{"BOSTAR4.EXE", "LUMVEX4.EXE", "COMMAND.COM", "KIVRET4.EXE"}));
+  bool prompt_seen = false;
+  for (const auto& s : run.key_wait_screens()) prompt_seen |= screen_shows(s, "C:\\TRELMO4>");
+  EXPECT_TRUE(prompt_seen);
+  ASSERT_FALSE(run.of("spawn_end").empty());
+  EXPECT_EQ(run.of("spawn_end").back().num("code"), 0);
+
+  boot_keys_trace(m, "{wait}abc123{wait}new456{wait}x", {"boot.shell=none", "display.adapter=cga"}, run);
+  EXPECT_EQ(run.status, 0);
+  bool refused = false, welcomed = false;
+  for (const auto& s : run.key_wait_screens()) {
+    refused |= screen_shows(s, "Wrong password. Try again.");
+    welcomed |= screen_shows(s, "Welcome! Access granted by TRELMO 4.1.");
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(welcomed);
+}
+
 }  // namespace
