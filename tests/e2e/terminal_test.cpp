@@ -674,3 +674,44 @@ TEST(Terminal, AProgramRunDirectlyUsesTheDefaultMachineAndTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// dospc without a program boots the machine into its prompt in the
+// terminal: a command typed there runs, EXIT switches the machine off.
+TEST(Terminal, TheBootEndsAtThePromptWhereCommandsRun) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\n");
+  run.start("");
+  run.expect_key_wait_shown(1, "the prompt after the boot");
+  run.term().type("VER");
+  run.term().keys("Enter");
+  // Each typed key may be waited for; the wait that counts is the one
+  // after the command ran.
+  auto wait_after_command = [&](testpc::Event& out) {
+    bool ran = false, found = false;
+    for (auto& e : read_trace(run.trace())) {
+      ran |= e.ev == "command";
+      if (ran && e.ev == "key_wait") {
+        out = e;
+        found = true;
+      }
+    }
+    return found;
+  };
+  testpc::Event wait;
+  ASSERT_TRUE(eventually([&] { return wait_after_command(wait); })) << slurp(run.trace());
+  testpc::Screen after_ver = wait.screen();
+  bool shown = false;
+  for (int r = 1; r <= 25; ++r) shown |= after_ver.row(r).rfind("DOS Version 6.22", 0) == 0;
+  EXPECT_TRUE(shown);
+  std::string d;
+  EXPECT_TRUE(eventually([&] { return (d = diff_screen(run.term().shown(), after_ver)).empty(); }, 5)) << d;
+  run.term().type("EXIT");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+}
+
+}  // namespace
