@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes a fresh virtual PC with the suite's distribution on it: drive C with
-# a DOS 6.22 CONFIG.SYS of a few ordinary lines, the distribution in C:\DIST,
-# and C:\DIST as the current directory of every program started there.
+# the command interpreter C:\COMMAND.COM, a DOS 6.22 CONFIG.SYS of a few
+# ordinary lines and an AUTOEXEC.BAT, the distribution in C:\DIST, and
+# C:\DIST as the current directory of every program started there (and of
+# the prompt after a boot).
 #   scripts/new-machine.sh [--no-build] [--version3] MACHINE_DIR
 # Builds first (in $BUILD_DIR, default build/) unless --no-build.
 # --version3 adds an installation of version 3: the tree C:\TRELMO3 (with
@@ -32,11 +34,11 @@ if [[ $build -eq 1 ]]; then
   scripts/install-deps.sh
   echo "Building the suite and its distribution in $build_dir (a few minutes the first time)..."
   cmake -S . -B "$build_dir" >/dev/null
-  cmake --build "$build_dir" -j"$(nproc 2>/dev/null || echo 2)" --target distribution dospc mkcontroller >/dev/null
+  cmake --build "$build_dir" -j"$(nproc 2>/dev/null || echo 2)" --target distribution dospc mkcontroller command >/dev/null
 fi
 dist=$build_dir/dist
 dospc=$build_dir/bin/dospc
-for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller"; do
+for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller" "$build_dir/bin/command"; do
   [[ -e $f ]] || { echo "new-machine: $f is missing; build first" >&2; exit 1; }
 done
 
@@ -49,6 +51,9 @@ if [[ -e $machine ]]; then
 fi
 mkdir -p "$machine/drives/c/DIST"
 cp "$dist"/* "$machine/drives/c/DIST/"
+cp "$build_dir/bin/command" "$machine/drives/c/COMMAND.COM"
+# What the interpreter runs when the machine boots.
+printf '%s\r\n' '@ECHO OFF' 'PROMPT $P$G' 'PATH C:\DOS' 'CD \DIST' >"$machine/drives/c/AUTOEXEC.BAT"
 
 # The start-up file of an ordinary DOS 6.22 machine, with DOS line ends.
 start_lines=()
@@ -82,3 +87,4 @@ fi
 
 echo "Made $machine: C:\\DIST holds the distribution. Run the installer with"
 echo "  $dospc --machine $machine INSTALL.EXE"
+echo "or boot to the prompt with $dospc --machine $machine and type INSTALL there."

@@ -408,6 +408,14 @@ TEST(Batch, ParametersGotoIfForCallAndShift) {
   EXPECT_TRUE(traced);
 }
 
+TEST(Batch, TheDistributionsBatchFileRuns) {
+  testpc::Machine m;
+  m.write_file("C:\\DIST\\KWEVON.BAT", testpc::read_host_file(testpc::bin_dir() + "/../dist/kwevon.bat"));
+  m.set("dos.cwd=C:\\DIST");
+  testpc::Run run = session(m, {"KWEVON", "EXIT"});
+  EXPECT_EQ(output_of(run, "KWEVON"), "TRELMO version 4.1\n");
+}
+
 TEST(Batch, EchoShowsLinesWithThePromptUnlessOffOrAt) {
   testpc::Machine m;
   m.write_file("C:\\E.BAT", "REM shown\r\n@REM hidden\r\nECHO OFF\r\nREM not shown\r\nECHO\r\n");
