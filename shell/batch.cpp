@@ -18,6 +18,10 @@ struct BatchFile {
   size_t shift = 0;
 };
 
+// How deep CALLs go: each one holds its file's lines, and a batch file that
+// calls itself without end runs out of memory as on a PC, with a message.
+constexpr size_t kMaxCallDepth = 64;
+
 // The running batch files, the innermost (the one CALLed last) at the back.
 std::vector<BatchFile> g_batches;
 // Ctrl+C ended the batch job: every batch file stops.
@@ -136,6 +140,11 @@ void run_batch(const std::string& path, const std::vector<std::string>& params, 
     // Started from a batch file without CALL: it takes the place of the
     // running one, whose loop goes on with the new lines.
     g_batches.back() = b;
+    return;
+  }
+  if (g_batches.size() >= kMaxCallDepth) {
+    say("Insufficient memory");
+    g_terminate = true;  // the whole batch job ends, as DOS ends it
     return;
   }
   g_batches.push_back(b);

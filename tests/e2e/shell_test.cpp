@@ -427,6 +427,15 @@ TEST(Batch, EchoShowsLinesWithThePromptUnlessOffOrAt) {
   EXPECT_EQ(output_of(run, "ECHO"), "ECHO is on\n");
 }
 
+TEST(Batch, ABatchFileThatCallsItselfWithoutEndStopsWithAMessage) {
+  testpc::Machine m;
+  m.write_file("C:\\SELF.BAT", "@CALL SELF\r\n");
+  testpc::Run run = session(m, {"SELF", "ECHO still here", "EXIT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(output_of(run, "SELF"), "Insufficient memory\n");
+  EXPECT_EQ(output_of(run, "ECHO still here"), "still here\n");
+}
+
 TEST(Batch, CtrlCBreaksAnEndlessLoop) {
   testpc::Machine m;
   m.write_file("C:\\LOOP.BAT", "@ECHO OFF\r\n:again\r\nGOTO again\r\n");
