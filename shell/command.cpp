@@ -245,9 +245,10 @@ int program_main(int argc, char** argv) {
   bool ran = false;
   while (!g_exit) {
     // A program may have left the cursor inside a line; the prompt starts a
-    // new one, and after a command a blank line parts them, as DOS does.
+    // new one, and after a command a blank line parts them, as DOS does
+    // (not on a screen just cleared).
     if (con_where_x() != 1) out("\n");
-    if (ran) out("\n");
+    if (ran && con_where_y() != 1) out("\n");
     out(prompt_text());
     std::string line;
     ran = read_line(line) && line.find_first_not_of(" \t") != std::string::npos;

@@ -4,6 +4,7 @@
 // redirection and pipes, batch files, the boot into the prompt.
 #include <sys/time.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -163,6 +164,30 @@ TEST(Prompt, UnknownNamesAndBadInputGetDosMessages) {
   EXPECT_NE(run.stdout_text.find("CD ..\\..\\..\n\nC:\\>EXIT"), std::string::npos);
 }
 
+TEST(Prompt, ScreenDateTimeVolumeAndPause) {
+  testpc::Machine m;
+  m.write_file("C:\\IN.TXT", "");
+  testpc::Run run = m.run("command", typed({"ECHO junk", "CLS", "VOL", "DATE"}) + "{wait}{Enter}{wait}" +
+                                         typed({"TIME 12:00", "PAUSE"}) + "{wait}x{wait}" +
+                                         typed({"DIR > \\NO\\X.TXT", "TYPE < NONE.TXT", "EXIT"}));
+  EXPECT_EQ(run.status, 0);
+  // CLS left the prompt at the top of a blank screen.
+  auto screens = run.key_wait_screens();
+  ASSERT_GE(screens.size(), 3u);
+  bool cleared = false;
+  for (const auto& s : screens) cleared |= s.row(1).rfind("C:\\>V", 0) == 0;
+  EXPECT_TRUE(cleared);
+  EXPECT_EQ(output_of(run, "VOL"), "\n Volume in drive C has no label\n");
+  std::string date = output_of(run, "DATE");
+  ASSERT_EQ(date.size(), std::string("Current date is Wed 12-23-2026\nEnter new date (mm-dd-yy): \n").size()) << date;
+  EXPECT_EQ(date.substr(0, 16), "Current date is ");
+  EXPECT_EQ(date.substr(date.size() - 29), "\nEnter new date (mm-dd-yy): \n") << "Enter keeps the date";
+  EXPECT_EQ(output_of(run, "TIME 12:00"), "The time cannot be set: the machine's clock follows the host's\n");
+  EXPECT_EQ(output_of(run, "PAUSE"), "Press any key to continue . . .\n");
+  EXPECT_EQ(output_of(run, "DIR > \\NO\\X.TXT"), "File creation error\n");
+  EXPECT_EQ(output_of(run, "TYPE < NONE.TXT"), "File not found\n");
+}
+
 // ---- DIR ------------------------------------------------------------------------
 
 TEST(Dir, ListsEntriesInTheDos6Layout) {
@@ -212,6 +237,20 @@ TEST(Dir, ListsEntriesInTheDos6Layout) {
   EXPECT_NE(output_of(run, "DIR *.TXT").find("\nREADME   TXT         1,234 05-31-94   6:22a\n        1 file(s)"),
             std::string::npos);
   EXPECT_EQ(output_of(run, "DIR *.XYZ"), "\n Volume in drive C has no label\n Directory of C:\\D\n\nFile not found\n");
+}
+
+TEST(Dir, PagesPauseEveryScreenful) {
+  testpc::Machine m;
+  for (int i = 0; i < 30; ++i) m.write_file("C:\\P\\F" + std::to_string(i) + ".TXT", "");
+  testpc::Run run = m.run("command", typed({"DIR \\P /P"}) + "{wait}x{wait}" + typed({"EXIT"}));
+  EXPECT_EQ(run.status, 0);
+  std::string out = output_of(run, "DIR \\P /P");
+  size_t pause = out.find("Press any key to continue . . .\n");
+  ASSERT_NE(pause, std::string::npos) << out;
+  // 23 lines, the question, then the rest.
+  EXPECT_EQ(std::count(out.begin(), out.begin() + long(pause), '\n'), 23);
+  EXPECT_EQ(out.find("Press any key", pause + 1), std::string::npos);
+  EXPECT_NE(out.find("       32 file(s)"), std::string::npos);
 }
 
 TEST(Dir, SubdirectoriesWithTotals) {
