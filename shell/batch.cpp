@@ -28,15 +28,25 @@ std::vector<BatchFile> g_batches;
 bool g_terminate = false;
 bool g_in_for = false;
 
+// The lines of a batch file. As DOS reads them, a line counts up to its
+// first 127 characters; the rest of an overlong line is dropped, never run
+// as a line of its own.
 bool load(const std::string& path, std::vector<std::string>& lines) {
   DOSFILE* f = dos_fopen(path.c_str(), "rt");
   if (!f) return false;
-  char buf[512];
-  while (dos_fgets(buf, sizeof buf, f)) {
-    std::string line = buf;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(line);
+  std::string line;
+  bool any = false;
+  for (int c; (c = dos_fgetc(f)) != DOS_EOF;) {
+    any = true;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      any = false;
+    } else if (c != '\r' && line.size() < LINE_MAX) {
+      line += char(c);
+    }
   }
+  if (any) lines.push_back(line);
   dos_fclose(f);
   return true;
 }

@@ -475,6 +475,14 @@ TEST(Batch, ABatchFileThatCallsItselfWithoutEndStopsWithAMessage) {
   EXPECT_EQ(output_of(run, "ECHO still here"), "still here\n");
 }
 
+TEST(Batch, AnOverlongLineIsCutNotSplit) {
+  testpc::Machine m;
+  std::string tail(200, 'x');
+  m.write_file("C:\\LONG.BAT", "@ECHO " + std::string(121, 'a') + "DEL" + tail + "\r\n@ECHO end");
+  testpc::Run run = session(m, {"LONG", "EXIT"});
+  EXPECT_EQ(output_of(run, "LONG"), std::string(121, 'a') + "\nend\n");
+}
+
 TEST(Batch, CtrlCBreaksAnEndlessLoop) {
   testpc::Machine m;
   m.write_file("C:\\LOOP.BAT", "@ECHO OFF\r\n:again\r\nGOTO again\r\n");
