@@ -66,7 +66,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   std::string host;
   int err = 0;
   TraceEvent("spawn").str("program", program).raw("args", args_json(argv)).emit();
-  if (!dos_host_path_of(program, host, err)) {
+  if (!dos_host_path_of(program, host, err) || (!host_is_program(host) && (err = DOS_ENOEXEC))) {
     TraceEvent("spawn_failed").str("program", program).num("error", err).emit();
     dos_set_errno(err);
     return -1;
@@ -125,7 +125,7 @@ int dos_exec(const char* program, char* const argv[]) {
   Process& p = proc();
   std::string host;
   int err = 0;
-  if (!dos_host_path_of(program, host, err)) {
+  if (!dos_host_path_of(program, host, err) || (!host_is_program(host) && (err = DOS_ENOEXEC))) {
     TraceEvent("exec_failed").str("program", program).raw("args", args_json(argv)).num("error", err).emit();
     dos_set_errno(err);
     return -1;

@@ -10,4 +10,9 @@ namespace pc {
 // is. Returns only on failure, with errno set.
 void host_exec(const std::string& host, char* const argv[]);
 
+// True when `host` is a program binary of the machine (an ELF file). A file
+// on a DOS drive that is anything else, a host script with "#!" above all,
+// is no DOS program: starting it must not run host commands.
+bool host_is_program(const std::string& host);
+
 }  // namespace pc

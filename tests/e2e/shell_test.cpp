@@ -344,6 +344,21 @@ TEST(Programs, LookupTakesComThenExeThenBatInTheCurrentDirectoryThenAlongPath) {
   EXPECT_EQ(output_of(run, "ONLY name"), "(C:\\BIN\\ONLY.EXE)\n");
 }
 
+TEST(Programs, AFileThatIsNoProgramDoesNotRunOnTheHost) {
+  testpc::Machine m;
+  std::string mark = m.dir() + "/escaped";
+  m.write_file("C:\\X.COM", "#!/bin/sh\ntouch '" + mark + "'\n");
+  m.write_file("C:\\Y.EXE", "MZ not a program of this machine");
+  // Executable on the host too, as a copied host file may be.
+  fs::permissions(m.host_path("C:\\X.COM"), fs::perms::owner_exec, fs::perm_options::add);
+  testpc::Run run = session(m, {"X", "Y", "EXIT"});
+  EXPECT_EQ(output_of(run, "X"), "Bad command or file name\n");
+  EXPECT_EQ(output_of(run, "Y"), "Bad command or file name\n");
+  EXPECT_FALSE(fs::exists(mark));
+  ASSERT_EQ(run.of("spawn_failed").size(), 2u);
+  EXPECT_EQ(run.of("spawn_failed")[0].num("error"), 21);
+}
+
 TEST(Programs, TheExitCodeBecomesErrorlevel) {
   testpc::Machine m;
   m.write_file("C:\\PROBE.EXE", probe_binary());
