@@ -152,6 +152,7 @@ void run_batch(const std::string& path, const std::vector<std::string>& params, 
     g_batches.back() = b;
     return;
   }
+  bool echo_before = g_batches.empty() ? g_echo : true;
   if (g_batches.size() >= kMaxCallDepth) {
     say("Insufficient memory");
     g_terminate = true;  // the whole batch job ends, as DOS ends it
@@ -161,9 +162,9 @@ void run_batch(const std::string& path, const std::vector<std::string>& params, 
   size_t depth = g_batches.size();
   run_frames(depth);
   if (g_batches.empty()) {
-    // The batch job is over: the prompt shows its commands again.
+    // The batch job is over: echo is as it was at the prompt.
     g_terminate = false;
-    g_echo = true;
+    g_echo = echo_before;
   }
 }
 

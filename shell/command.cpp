@@ -248,8 +248,9 @@ int program_main(int argc, char** argv) {
     // new one, and after a command a blank line parts them, as DOS does
     // (not on a screen just cleared).
     if (con_where_x() != 1) out("\n");
-    if (ran && con_where_y() != 1) out("\n");
-    out(prompt_text());
+    // ECHO OFF typed at the prompt hides the prompt itself.
+    if (ran && g_echo && con_where_y() != 1) out("\n");
+    if (g_echo) out(prompt_text());
     std::string line;
     ran = read_line(line) && line.find_first_not_of(" \t") != std::string::npos;
     if (!ran) continue;

@@ -120,8 +120,12 @@ TEST(Prompt, ALineTakesAtMost127Characters) {
 TEST(Prompt, PromptCodes) {
   testpc::Machine m;
   m.make_dir("C:\\DOS");
-  testpc::Run run = session(m, {"CD DOS", "PROMPT $N$G", "PROMPT [$P]$_$Q$$", "PROMPT", "EXIT"});
-  EXPECT_NE(run.stdout_text.find("\nC>PROMPT [$P]$_$Q$$\n\n[C:\\DOS]\n=$PROMPT\n\nC:\\DOS>EXIT"), std::string::npos)
+  testpc::Run run = session(m, {"CD DOS", "PROMPT $N$G", "PROMPT [$P]$_$Q$$", "PROMPT", "ECHO OFF", "VER", "ECHO ON",
+                                "EXIT"});
+  EXPECT_NE(run.stdout_text.find("\nC>PROMPT [$P]$_$Q$$\n\n[C:\\DOS]\n=$PROMPT\n\nC:\\DOS>ECHO OFF\n"), std::string::npos)
+      << run.stdout_text;
+  // With ECHO OFF the prompt is not shown.
+  EXPECT_NE(run.stdout_text.find("ECHO OFF\nVER\n\nDOS Version 6.22\nECHO ON\n\nC:\\DOS>EXIT"), std::string::npos)
       << run.stdout_text;
 }
 
