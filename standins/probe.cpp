@@ -16,6 +16,7 @@
 //   env NAME      print the environment's NAME as =VALUE (=? when not set)
 //   exit N        end with exit code N
 //   crash         die by SIGABRT
+//   restart       restart the machine (a warm start, as the installer asks)
 //   spawn PROG ...  start PROG with the rest of the arguments, wait, print {CODE}
 //                   (or {-1:ERRNO} when it could not start); ends the list
 //   exec PROG ...   start PROG in place of the probe; on failure print
@@ -32,6 +33,7 @@
 #include "platform/dos_stream.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/restart.h"
 
 namespace {
 
@@ -85,6 +87,9 @@ int program_main(int argc, char** argv) {
       const char* value = dos_getenv(a);
       dos_printf("=%s", value ? value : "?");
       ++i;
+    } else if (!std::strcmp(cmd, "restart")) {
+      bios_set_reset_flag(BIOS_RESET_WARM);
+      bios_jump_reset_entry();
     } else if (!std::strcmp(cmd, "name")) {
       dos_printf("(%s)", argv[0]);
     } else if (!std::strcmp(cmd, "exit")) {

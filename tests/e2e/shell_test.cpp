@@ -363,6 +363,16 @@ TEST(Programs, AFileThatIsNoProgramDoesNotRunOnTheHost) {
   EXPECT_EQ(run.of("spawn_failed")[0].num("error"), 21);
 }
 
+TEST(Programs, AProgramThatRestartsTheMachineEndsTheInterpreterToo) {
+  testpc::Machine m;
+  m.write_file("C:\\PROBE.EXE", probe_binary());
+  testpc::Run run = session(m, {"PROBE restart", "ECHO never", "EXIT"});
+  EXPECT_EQ(run.status, pc::EXIT_RESTARTED);
+  EXPECT_EQ(commands_of(run), (std::vector<std::string>{"PROBE restart"}));
+  ASSERT_FALSE(run.of("exit").empty());
+  EXPECT_EQ(run.of("exit").back().num("code"), pc::EXIT_RESTARTED);
+}
+
 TEST(Programs, TheExitCodeBecomesErrorlevel) {
   testpc::Machine m;
   m.write_file("C:\\PROBE.EXE", probe_binary());

@@ -714,4 +714,33 @@ TEST(Terminal, TheBootEndsAtThePromptWhereCommandsRun) {
   EXPECT_EQ(run.status(), 0);
 }
 
+// A program started at the prompt restarts the machine: a person sees it
+// boot again, to the prompt, and EXIT there ends the run.
+TEST(Terminal, ARestartFromThePromptBootsBackToThePrompt) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\n");
+  run.machine().write_file("C:\\PROBE.EXE", slurp(testpc::bin_dir() + "/probe"));
+  run.start("");
+  run.expect_key_wait_shown(1, "the prompt after the boot");
+  run.term().type("PROBE restart");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return events_of(run.trace(), "boot").size() == 2; })) << slurp(run.trace());
+  ASSERT_TRUE(eventually([&] {
+    auto shown = run.term().shown();
+    for (const auto& row : shown.rows) {
+      std::string text;
+      for (const auto& c : row) text += char(c.ch < 128 ? c.ch : '?');
+      if (text.rfind("Warm start", 0) == 0) return true;
+    }
+    return false;
+  })) << run.term().tmux("capture-pane -p -t t").second;
+  ASSERT_TRUE(eventually([&] { return events_of(run.trace(), "start").size() >= 3; }));
+  run.term().type("EXIT");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return run.ended(); })) << run.term().tmux("capture-pane -p -t t").second;
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(events_of(run.trace(), "command").size(), 2u);
+}
+
 }  // namespace
