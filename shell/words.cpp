@@ -24,7 +24,7 @@ std::vector<std::string> split_args(const std::string& tail) {
       flush();
     } else if (c == '/') {
       flush();
-      word = "/";
+      word.assign(1, '/');
     } else {
       word += c;
     }
