@@ -98,10 +98,8 @@ std::string label_of(const std::string& text) {
 // another replaces it.
 void run_frames(size_t depth) {
   while (g_batches.size() >= depth && !g_exit && !g_terminate) {
-    if (break_pressed() && ask_yes_no("Terminate batch job (Y/N)? ")) {
-      g_terminate = true;
-      break;
-    }
+    if (break_pressed()) batch_break();
+    if (g_terminate) break;
     BatchFile& b = g_batches[depth - 1];
     if (b.next >= b.lines.size()) break;
     std::string raw = b.lines[b.next++];
@@ -137,6 +135,10 @@ std::vector<std::string> batch_params(const std::string& name, const std::string
 }
 
 bool in_batch() { return !g_batches.empty(); }
+
+void batch_break() {
+  if (!g_batches.empty() && ask_yes_no("Terminate batch job (Y/N)? ")) g_terminate = true;
+}
 
 void run_batch(const std::string& path, const std::vector<std::string>& params, bool call) {
   BatchFile b;

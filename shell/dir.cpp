@@ -21,12 +21,19 @@ struct Totals {
   unsigned long long files = 0, bytes = 0;
 };
 
-int g_lines = 0;  // lines shown since the last pause (/P)
+int g_lines = 0;      // lines shown since the last pause (/P)
+bool g_broken = false; // Ctrl+C stopped the listing
 
 void show(const DirOptions& o, const std::string& line) {
+  if (g_broken) return;
+  if (break_pressed()) {
+    out_line("^C");
+    g_broken = true;
+    return;
+  }
   out_line(line);
   if (o.pause && ++g_lines >= 23) {
-    pause_for_key();
+    g_broken = !pause_for_key();
     g_lines = 0;
   }
 }
@@ -122,7 +129,8 @@ void list(const std::string& dir, const std::string& name, const DirOptions& o, 
        r = dos_find_next(&sub))
     if ((sub.attrib & DOS_A_DIREC) && std::string(sub.name) != "." && std::string(sub.name) != "..")
       dirs.push_back(sub.name);
-  for (const auto& d : dirs) list(joined(dir, d), name, o, all);
+  for (const auto& d : dirs)
+    if (!g_broken) list(joined(dir, d), name, o, all);
 }
 
 }  // namespace
@@ -168,6 +176,7 @@ void cmd_dir(const std::string& tail) {
   }
   int drive = full_dir[0] - 'A';
   g_lines = 0;
+  g_broken = false;
   if (!o.bare) {
     show(o, "");
     show(o, std::string(" Volume in drive ") + char('A' + drive) + " has no label");

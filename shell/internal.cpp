@@ -148,7 +148,9 @@ void cmd_prompt(const std::string& tail) {
   if (dos_setenv("PROMPT", t.empty() ? nullptr : t.c_str()) != 0) say("Out of environment space");
 }
 
-void cmd_pause(const std::string&) { pause_for_key(); }
+void cmd_pause(const std::string&) {
+  if (!pause_for_key()) batch_break();
+}
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 

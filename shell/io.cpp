@@ -45,10 +45,14 @@ bool ask_yes_no(const char* question) {
   }
 }
 
-void pause_for_key() {
+bool pause_for_key() {
   out("Press any key to continue . . .");
-  read_key();
+  if (read_key() == 3) {
+    out("^C\n");
+    return false;
+  }
   out("\n");
+  return true;
 }
 
 bool break_pressed() {

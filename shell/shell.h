@@ -29,8 +29,8 @@ void say(const char* message);
 int read_key();
 // Waits for Y or N (either case), echoes it and a new line; true for Y.
 bool ask_yes_no(const char* question);
-// "Press any key to continue . . ." and a key.
-void pause_for_key();
+// "Press any key to continue . . ." and a key; false for Ctrl+C ("^C").
+bool pause_for_key();
 // Ctrl+C typed while a command works: true once it has been taken.
 bool break_pressed();
 
@@ -87,6 +87,8 @@ std::vector<std::string> batch_params(const std::string& name, const std::string
 void run_batch(const std::string& path, const std::vector<std::string>& params, bool call);
 // A batch file is running: its lines come next.
 bool in_batch();
+// Ctrl+C inside a batch job: "Terminate batch job (Y/N)?", and Y ends it.
+void batch_break();
 // Batch commands (batch.cpp).
 void cmd_goto(const std::string& tail);
 void cmd_shift(const std::string& tail);

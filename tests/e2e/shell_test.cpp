@@ -257,6 +257,17 @@ TEST(Dir, PagesPauseEveryScreenful) {
   EXPECT_NE(out.find("       32 file(s)"), std::string::npos);
 }
 
+TEST(Dir, CtrlCStopsTheListing) {
+  testpc::Machine m;
+  for (int i = 0; i < 30; ++i) m.write_file("C:\\P\\F" + std::to_string(i) + ".TXT", "");
+  // Ctrl+C typed while DIR lists: it stops there, nothing more is listed.
+  testpc::Run run = m.run("command", typed({"DIR \\P /P"}) + "{wait}\x03{wait}" + typed({"EXIT"}));
+  EXPECT_EQ(run.status, 0);
+  std::string out = output_of(run, "DIR \\P /P");
+  EXPECT_NE(out.find("Press any key to continue . . .^C\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("file(s)"), std::string::npos) << out;
+}
+
 TEST(Dir, SubdirectoriesWithTotals) {
   testpc::Machine m;
   m.write_file("C:\\T\\A.TXT", "12345");
@@ -510,6 +521,18 @@ TEST(Batch, AnOverlongLineIsCutNotSplit) {
   m.write_file("C:\\LONG.BAT", "@ECHO " + std::string(121, 'a') + "DEL" + tail + "\r\n@ECHO end");
   testpc::Run run = session(m, {"LONG", "EXIT"});
   EXPECT_EQ(output_of(run, "LONG"), std::string(121, 'a') + "\nend\n");
+}
+
+TEST(Batch, CtrlCAtPauseAsksToEndTheBatchJob) {
+  testpc::Machine m;
+  m.write_file("C:\\P.BAT", "@PAUSE\r\n@ECHO after\r\n");
+  testpc::Run run = m.run("command", "P{Enter}{wait}\x03{wait}n{wait}P{Enter}{wait}\x03{wait}y{wait}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.stdout_text.find("Press any key to continue . . .^C\nTerminate batch job (Y/N)? n\nafter\n"),
+            std::string::npos)
+      << run.stdout_text;
+  EXPECT_NE(run.stdout_text.find("^C\nTerminate batch job (Y/N)? y\n\nC:\\>EXIT"), std::string::npos)
+      << run.stdout_text;
 }
 
 TEST(Batch, CtrlCBreaksAnEndlessLoop) {
