@@ -8,3 +8,6 @@ int kbd_get_key(void);
 int kbd_get_key_echo(void);
 // 1 when a key is waiting, else 0.
 int kbd_key_waiting(void);
+// The character byte of the key waiting (0 for an extended key), left in
+// the ring; -1 when no key waits.
+int kbd_peek_key(void);

@@ -14,3 +14,8 @@ unsigned bios_reset_flag(void);
 // setting bios.restart=return the jump comes back (a board whose reset
 // fails) and the program goes on.
 void bios_jump_reset_entry(void);
+
+// 1 when a program of this run has jumped to the reset entry: a program
+// that started it sees its child end with the restart status and knows the
+// machine is going down, so it ends as well.
+int bios_restart_pending(void);

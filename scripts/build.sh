@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/paths.sh"
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(distribution dospc mkcontroller)
+[[ ${#targets[@]} -gt 0 ]] || targets=(distribution dospc mkcontroller command)
 
 scripts/install-deps.sh
 echo "Building in $(shown "$build_dir") (a few minutes the first time)..."

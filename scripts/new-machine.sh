@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes a fresh virtual PC with the suite's distribution on it: drive C with
-# a DOS 6.22 CONFIG.SYS of a few ordinary lines, the distribution in C:\DIST,
-# and C:\DIST as the current directory of every program started there.
+# the command interpreter C:\COMMAND.COM, a DOS 6.22 CONFIG.SYS of a few
+# ordinary lines and an AUTOEXEC.BAT, the distribution in C:\DIST, and
+# C:\DIST as the current directory of every program started there (and of
+# the prompt after a boot).
 #   scripts/new-machine.sh [--no-build] [--version3] [--quiet] MACHINE_DIR
 # Builds first (in $BUILD_DIR, default build/) unless --no-build; --quiet
 # leaves out the closing hint (for scripts that say their own).
@@ -37,7 +39,7 @@ if [[ $build -eq 1 ]]; then
 fi
 dist=$build_dir/dist
 dospc=$build_dir/bin/dospc
-for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller"; do
+for f in "$dist/install.exe" "$dospc" "$build_dir/bin/mkcontroller" "$build_dir/bin/command"; do
   [[ -e $f ]] || { echo "new-machine: $(shown "$f") is missing; build first" >&2; exit 1; }
 done
 
@@ -45,6 +47,9 @@ if [[ -e $machine ]]; then rm -rf "$machine"; fi
 # Drive C with an ordinary DOS 6.22 CONFIG.SYS, the distribution in C:\DIST,
 # machine.ini with DOS 6.22 and C:\DIST current (docs/dospc.md, dospc new).
 DOSPC_DIST=$dist "$dospc" --machine "$machine" new >/dev/null
+cp "$build_dir/bin/command" "$machine/drives/c/COMMAND.COM"
+# What the interpreter runs when the machine boots.
+printf '%s\r\n' '@ECHO OFF' 'PROMPT $P$G' 'PATH C:\DOS' 'CD \DIST' >"$machine/drives/c/AUTOEXEC.BAT"
 
 if [[ $version3 -eq 1 ]]; then
   old=$machine/drives/c/TRELMO3
@@ -66,4 +71,5 @@ if [[ $quiet -eq 0 ]]; then
   echo "Made $(shown "$machine"): C:\\DIST holds the distribution."
   echo "Run the installer with"
   echo "  $(shown "$dospc") --machine $(shown "$machine") INSTALL.EXE"
+  echo "or boot to the prompt with $(shown "$dospc") --machine $(shown "$machine") and type INSTALL."
 fi

@@ -13,9 +13,10 @@
 //   clear         clear the screen
 //   attr PATH     print the DOS attributes of PATH as {N}
 //   name          print argv[0] as (NAME)
+//   env NAME      print the environment's NAME as =VALUE (=? when not set)
 //   exit N        end with exit code N
 //   crash         die by SIGABRT
-//   restart       jump to the BIOS reset entry (a cold restart)
+//   restart       restart the machine (a warm start, as the installer asks)
 //   spawn PROG ...  start PROG with the rest of the arguments, wait, print {CODE}
 //                   (or {-1:ERRNO} when it could not start); ends the list
 //   exec PROG ...   start PROG in place of the probe; on failure print
@@ -25,6 +26,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_env.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
@@ -81,14 +83,19 @@ int program_main(int argc, char** argv) {
     } else if (!std::strcmp(cmd, "attr")) {
       dos_printf("{%d}", dos_get_attributes(a));
       ++i;
+    } else if (!std::strcmp(cmd, "env")) {
+      const char* value = dos_getenv(a);
+      dos_printf("=%s", value ? value : "?");
+      ++i;
+    } else if (!std::strcmp(cmd, "restart")) {
+      bios_set_reset_flag(BIOS_RESET_WARM);
+      bios_jump_reset_entry();
     } else if (!std::strcmp(cmd, "name")) {
       dos_printf("(%s)", argv[0]);
     } else if (!std::strcmp(cmd, "exit")) {
       return number(a);
     } else if (!std::strcmp(cmd, "crash")) {
       std::abort();
-    } else if (!std::strcmp(cmd, "restart")) {
-      bios_jump_reset_entry();
     } else if (!std::strcmp(cmd, "spawn") || !std::strcmp(cmd, "exec")) {
       // The child's argv: its name, then every argument after it.
       char** child = argv + i + 1;

@@ -93,3 +93,10 @@ int kbd_key_waiting(void) {
   script_release_due(p.st);
   return kbd_ring_empty(p.st) ? 0 : 1;
 }
+
+int kbd_peek_key(void) {
+  Process& p = proc();
+  if (p.st->kbd_pending & PENDING) return p.st->kbd_pending & 0xFF;
+  if (!kbd_key_waiting()) return -1;
+  return p.st->kbd_ring[p.st->kbd_head] & 0xFF;
+}

@@ -18,7 +18,10 @@ void bios_jump_reset_entry(void) {
   }
   MachineEvent(EV_RESTART).str("kind", kind).raise();
   proc().st->run_end = RUN_END_RESTARTED;
+  proc().st->restart_pending = 1;
   // The reset takes the processor away from the program: nothing of it runs
   // after this point. The launcher sees the restart status and may boot.
   machine_exit(EXIT_RESTARTED);
 }
+
+int bios_restart_pending(void) { return proc().st->restart_pending ? 1 : 0; }

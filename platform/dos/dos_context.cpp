@@ -7,7 +7,10 @@ namespace pc {
 
 DosContext& dos_ctx() {
   Process& p = proc();
-  if (!p.dos) p.dos = new DosContext();
+  if (!p.dos) {
+    p.dos = new DosContext();
+    dos_inherit_from_parent(*p.dos);
+  }
   return *p.dos;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_stream.h"
@@ -43,7 +44,19 @@ struct DosContext {
   std::array<std::string, DOS_DRIVES> real_roots;
   // Directories resolved before, per drive (dos_dir_memo.h).
   std::array<DirMemo, DOS_DRIVES> dir_memo;
+  // The environment block, "NAME=VALUE" in the order set (dos_env.cpp).
+  std::vector<std::string> env;
+  // Host file that standard output appends to instead of the run's own
+  // (dos_redirect_stdout); "" for the run's.
+  std::string stdout_target;
 };
+
+// What a program takes over from the program that started it (the
+// environment block, the redirected standard output), read when its
+// context is made; and what a starting program hands on, put into the host
+// environment of the child just before it is executed (dos_inherit.cpp).
+void dos_inherit_from_parent(DosContext& ctx);
+void dos_hand_on_to_child();
 
 // The context of the attached process, made on first use.
 DosContext& dos_ctx();

@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
+#include "platform/dos/dos_context.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
 #include "platform/dos/host_exec.h"
@@ -60,7 +61,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   std::string host;
   int err = 0;
   MachineEvent(EV_SPAWN).dos_text("program", program).dos_args("args", argv).raise();
-  if (!dos_host_path_of(program, host, err)) {
+  if (!dos_host_path_of(program, host, err) || (!host_is_program(host) && (err = DOS_ENOEXEC))) {
     MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", err).raise();
     dos_set_errno(err);
     return -1;
@@ -88,6 +89,7 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   if (pid == 0) {
     ::close(fds[0]);
     host_die_with_parent(self);
+    dos_hand_on_to_child();
     host_exec_on_machine(host, args.data(), p.dir);
     int e = errno;
     (void)!::write(fds[1], &e, sizeof e);
@@ -119,7 +121,7 @@ int dos_exec(const char* program, char* const argv[]) {
   Process& p = proc();
   std::string host;
   int err = 0;
-  if (!dos_host_path_of(program, host, err)) {
+  if (!dos_host_path_of(program, host, err) || (!host_is_program(host) && (err = DOS_ENOEXEC))) {
     MachineEvent(EV_EXEC_FAILED).dos_text("program", program).dos_args("args", argv).num("error", err).raise();
     dos_set_errno(err);
     return -1;
@@ -129,6 +131,7 @@ int dos_exec(const char* program, char* const argv[]) {
   flush_standard_streams();
   MachineEvent(EV_EXEC).dos_text("program", program).dos_args("args", argv).raise();
   std::vector<char*> args = host_argv(program, argv);
+  dos_hand_on_to_child();
   host_exec_on_machine(host, args.data(), p.dir);
   err = map_exec_errno(errno);
   MachineEvent(EV_EXEC_FAILED).dos_text("program", program).num("error", err).raise();

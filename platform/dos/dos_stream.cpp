@@ -252,7 +252,8 @@ bool pc::dos_std_write(int handle, const char* bytes, size_t count, bool text) {
     count = out.size();
   }
   MachineState* st = proc().st;
-  const char* path = handle == 2 ? st->stderr_path : st->stdout_path;
+  const std::string& target = dos_ctx().stdout_target;
+  const char* path = handle == 2 ? st->stderr_path : !target.empty() ? target.c_str() : st->stdout_path;
   if (!path[0]) {
     con_teletype(bytes, (unsigned)count);
     return true;

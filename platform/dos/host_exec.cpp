@@ -17,6 +17,16 @@ void host_die_with_parent(pid_t parent) {
   if (getppid() != parent) _exit(128 + SIGTERM);
 }
 
+bool host_is_program(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  bool elf = ::read(fd, magic, sizeof magic) == (ssize_t)sizeof magic && magic[0] == 0x7f && magic[1] == 'E' &&
+             magic[2] == 'L' && magic[3] == 'F';
+  ::close(fd);
+  return elf;
+}
+
 void host_exec(const std::string& host, char* const argv[]) {
   execv(host.c_str(), argv);
   if (errno != EACCES) return;

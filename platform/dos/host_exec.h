@@ -28,4 +28,9 @@ void host_exec(const std::string& host, char* const argv[]);
 // parent that died before this call is seen at once: the child ends.
 void host_die_with_parent(pid_t parent);
 
+// True when `host` is a program binary of the machine (an ELF file). A file
+// on a DOS drive that is anything else, a host script with "#!" above all,
+// is no DOS program: starting it must not run host commands.
+bool host_is_program(const std::string& host);
+
 }  // namespace pc

@@ -37,6 +37,7 @@ const std::vector<EventInfo>& event_catalogue() {
       {EV_PRINTER_FAULT, "printer_fault", "port output error", true},
       {EV_CRASH, "crash", "program signal", true},
       {EV_LEFT, "left", "", true},
+      {EV_COMMAND, "command", "line batch", true},
       {EV_SCREEN, "screen", "", false},
       {EV_HANDOVER, "handover", "", false},
       {EV_BOOT_END, "boot_end", "", false},

@@ -27,7 +27,7 @@ enum EventType : uint8_t {
   EV_SPAWN, EV_SPAWN_END, EV_SPAWN_FAILED, EV_EXEC, EV_EXEC_FAILED,
   EV_RESTART, EV_RESTART_RETURNED, EV_BOOT, EV_BOOT_MISSING,
   EV_GFX_MODE, EV_GFX_PAGE, EV_PRINTER, EV_PRINTER_INIT, EV_PRINTER_STATUS,
-  EV_PRINTER_FAULT, EV_CRASH, EV_LEFT,
+  EV_PRINTER_FAULT, EV_CRASH, EV_LEFT, EV_COMMAND,
   // Not traced: the screen changed (console or graphics writes), raised at
   // every write so that a frontend can redraw, throttled by itself; the
   // screen and keyboard are handed to a program about to start; the boot

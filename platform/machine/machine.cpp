@@ -187,6 +187,7 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   st->far_blocks_used = 0;  // no program runs yet, so none holds a block
   kbd_ring_clear(st);
   st->kbd_pending = 0;
+  st->restart_pending = 0;
   st->script_group_count = st->script_next_group = st->script_key_count = 0;
   st->script_active = 0;
   st->trace_path[0] = st->stdout_path[0] = st->stderr_path[0] = 0;

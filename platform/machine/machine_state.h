@@ -86,7 +86,8 @@ struct MachineState {
 
   // Speaker: frequency in Hz while sounding, 0 when silent.
   uint32_t speaker_hz;
-  uint32_t pad4;
+  uint32_t restart_pending;   // 1 once a program has jumped to the reset entry
+
 
   // Clock: machine time in ms since power on.
   uint64_t time_ms;

@@ -120,6 +120,10 @@ std::vector<SettingInfo> make_catalogue() {
       {"dos.version", "6.22", "DOS version the programs see, MAJOR.MINOR as DOS reports it (3.30, 5.0, 6.22)",
        custom(check_version)},
       {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)", custom(check_cwd)},
+      {"boot.shell", "config",
+       "what a boot starts after the INSTALL= lines: config (the SHELL= line of CONFIG.SYS, else C:\\COMMAND.COM) "
+       "or none (the run ends there, back to the host)",
+       words("config none")},
       {"display.adapter", "vga",
        "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none",
        words("vga ega ega64 egamono cga mcga hercules ibm8514 pc3270 none")},

@@ -94,6 +94,7 @@ TEST_F(KeysWithinARun, TheNextProgramReadsWhatTheLastLeftTheScanCodeOfAnExtended
 TEST_F(KeysWithinARun, KeysStayThroughARestartAndTheBootAfterIt) {
   m.write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\nINSTALL=C:\\SUB\\KID.EXE keys 2\r\n");
   m.set("clock.mode=virtual");
+  m.set("boot.shell=none");  // the boot ends after its INSTALL= lines, no prompt
   m.set_headless(false);
   auto run = m.run("probe", "{F1}b", words("keys 1 restart"));
   EXPECT_EQ(run.status, 0) << run.launcher_stderr;

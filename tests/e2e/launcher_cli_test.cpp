@@ -91,7 +91,6 @@ TEST(UsageErrors, ExitWithTwoAndSayWhatIsWrong) {
       {"unknown long option", "--nosuch x", "unknown option --nosuch"},
       {"unknown short option", "-x prog", "unknown option -x"},
       {"value missing", "--trace", "--trace needs a value"},
-      {"no program", "--headless", "no PROGRAM given"},
       {"words after settings", "settings foo", "settings takes no arguments, got 'foo'"},
       {"words after boot", "boot now", "boot takes no arguments, got 'now'"},
       {"words after new", "new x", "new takes no arguments, got 'x'"},

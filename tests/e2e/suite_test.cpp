@@ -77,13 +77,16 @@ struct Boot {
 
 
 // The test helper runs programs; the boot is a subcommand, run here the
-// same way: headless, with a key script, a trace and a screen dump.
+// same way: headless, with a key script, a trace and a screen dump. These
+// boots end after the INSTALL= lines (boot.shell = none), as the path at
+// the prompt is tested on its own.
 Boot boot(testpc::Machine& m, const std::string& keys, const std::vector<std::string>& sets = {}) {
   static int n = 0;
   std::string trace = m.dir() + "/boot-" + std::to_string(++n) + ".jsonl";
   std::string screen = m.dir() + "/boot-" + std::to_string(n) + ".txt";
   std::string cmd = quote(testpc::bin_dir() + "/dospc") + " --headless --machine " + quote(m.dir()) +
-                    " --keys " + quote(keys) + " --trace " + quote(trace) + " --screen " + quote(screen);
+                    " --keys " + quote(keys) + " --trace " + quote(trace) + " --screen " + quote(screen) +
+                    " --set boot.shell=none";
   for (const auto& s : sets) cmd += " --set " + quote(s);
   cmd += " boot </dev/null 2>&1";
   Boot b;

@@ -955,4 +955,70 @@ TEST(Terminal, TheLauncherRestoresTheTerminalAfterItsProgramIsKilled) {
   }, 5)) << d << run.term().tmux("capture-pane -p -t t").second;
 }
 
+// dospc without a program boots the machine into its prompt in the
+// terminal: a command typed there runs, EXIT switches the machine off.
+TEST(Terminal, TheBootEndsAtThePromptWhereCommandsRun) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\n");
+  run.start("");
+  run.expect_key_wait_shown(1, "the prompt after the boot");
+  run.term().type("VER");
+  run.term().keys("Enter");
+  // Each typed key may be waited for; the wait that counts is the one
+  // after the command ran.
+  auto wait_after_command = [&](testpc::Event& out) {
+    bool ran = false, found = false;
+    for (auto& e : read_trace(run.trace())) {
+      ran |= e.ev == "command";
+      if (ran && e.ev == "key_wait") {
+        out = e;
+        found = true;
+      }
+    }
+    return found;
+  };
+  testpc::Event wait;
+  ASSERT_TRUE(eventually([&] { return wait_after_command(wait); })) << slurp(run.trace());
+  testpc::Screen after_ver = wait.screen();
+  bool shown = false;
+  for (int r = 1; r <= 25; ++r) shown |= after_ver.row(r).rfind("DOS Version 6.22", 0) == 0;
+  EXPECT_TRUE(shown);
+  std::string d;
+  EXPECT_TRUE(eventually([&] { return (d = diff_screen(run.term().shown(), after_ver)).empty(); }, 5)) << d;
+  run.term().type("EXIT");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 0);
+}
+
+// A program started at the prompt restarts the machine: a person sees it
+// boot again, to the prompt, and EXIT there ends the run.
+TEST(Terminal, ARestartFromThePromptBootsBackToThePrompt) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\n");
+  run.machine().write_file("C:\\PROBE.EXE", slurp(testpc::bin_dir() + "/probe"));
+  run.start("");
+  run.expect_key_wait_shown(1, "the prompt after the boot");
+  run.term().type("PROBE restart");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return events_of(run.trace(), "boot").size() == 2; })) << slurp(run.trace());
+  ASSERT_TRUE(eventually([&] {
+    auto shown = run.term().shown();
+    for (const auto& row : shown.rows) {
+      std::string text;
+      for (const auto& c : row) text += char(c.ch < 128 ? c.ch : '?');
+      if (text.rfind("Warm start", 0) == 0) return true;
+    }
+    return false;
+  })) << run.term().tmux("capture-pane -p -t t").second;
+  ASSERT_TRUE(eventually([&] { return events_of(run.trace(), "start").size() >= 3; }));
+  run.term().type("EXIT");
+  run.term().keys("Enter");
+  ASSERT_TRUE(eventually([&] { return run.ended(); })) << run.term().tmux("capture-pane -p -t t").second;
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(events_of(run.trace(), "command").size(), 2u);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The machine's boot: the BIOS power-on screen, DOS's start message, then
 // the programs that the INSTALL= lines of C:\CONFIG.SYS name, one after the
-// other in the order of the file, as DOS loads them.
+// other in the order of the file, as DOS loads them, and last the command
+// interpreter that the SHELL= line names (C:\COMMAND.COM without one).
 #include "tools/dospc/boot.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,11 +109,58 @@ void cold_start(pc::MachineState* st) {
   std::memset(st->gfx_pages, 0, sizeof st->gfx_pages);
   st->current_drive = 2;
   for (auto& cwd : st->cwd) std::strcpy(cwd, "\\");
+  st->restart_pending = 0;
 }
 
 namespace {
 
-// The power-on screen and the INSTALL= lines.
+const char* const kDefaultShell = "C:\\COMMAND.COM";
+
+// The interpreter this launcher was built with, beside it in the build's bin/.
+std::string built_shell() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  std::filesystem::path shell = self.parent_path() / "command";
+  return std::filesystem::is_regular_file(shell, ec) ? shell.string() : "";
+}
+
+// A drive without C:\COMMAND.COM gets the built interpreter, as a DOS
+// installation puts its own on the boot drive.
+void provide_default_shell() {
+  std::string host;
+  int err = 0;
+  if (pc::dos_host_path_of(kDefaultShell, host, err)) return;
+  std::string built = built_shell();
+  std::string root = pc::dos_drive_root(2);
+  std::error_code ec;
+  if (!built.empty() && !root.empty())
+    std::filesystem::copy_file(built, root + "/COMMAND.COM", std::filesystem::copy_options::skip_existing, ec);
+}
+
+// The command interpreter of the SHELL= line (the last one counts), started
+// as the primary one (/P: it runs C:\AUTOEXEC.BAT). Its end is the run's end.
+int start_shell(const std::vector<ConfigLine>& config, const std::string& machine_dir) {
+  std::vector<std::string> words = {kDefaultShell, "/P"};
+  int line = 0;
+  for (const auto& c : config)
+    if (c.keyword == "SHELL" && !split_words(c.value).empty()) {
+      words = split_words(c.value);
+      line = c.number;
+    }
+  if (upper(words[0]) == kDefaultShell) provide_default_shell();
+  std::string host;
+  int err = 0;
+  if (!pc::dos_host_path_of(words[0].c_str(), host, err)) {
+    pc::MachineEvent(pc::EV_BOOT_MISSING).dos_text("program", words[0]).num("line", line).raise();
+    teletype("Bad or missing Command Interpreter: " + words[0] + "\r\n");
+    return 0;
+  }
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  return run_program(host, words[0], args, machine_dir);
+}
+
+// The power-on screen, the INSTALL= lines and the command interpreter.
 int boot_programs(const std::string& machine_dir) {
   bool warm = bios_reset_flag() == BIOS_RESET_WARM;
   pc::MachineEvent(pc::EV_BOOT).str("kind", warm ? "warm" : "cold").raise();
@@ -140,7 +189,8 @@ int boot_programs(const std::string& machine_dir) {
     int status = run_program(host, words[0], args, machine_dir);
     if (status == pc::EXIT_STALLED || status == pc::EXIT_RESTARTED || status == pc::EXIT_LEFT) return status;
   }
-  return 0;
+  if (pc::setting("boot.shell") == "none") return 0;
+  return start_shell(config, machine_dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // dospc boot: the machine's cold start, then the INSTALL= lines of
-// C:\CONFIG.SYS run in order, as DOS runs them while it boots.
+// C:\CONFIG.SYS run in order, as DOS runs them while it boots, then the
+// command interpreter (setting boot.shell).
 #pragma once
 #include <string>
 
@@ -17,9 +18,12 @@ void cold_start(pc::MachineState* st);
 
 // Boots the attached machine (after cold_start): the power-on screen, then
 // every INSTALL= (and INSTALLHIGH=) line of C:\CONFIG.SYS, each program run
-// and waited for. Returns 0 when every line has run, EXIT_STALLED when a
-// program stalled (the boot stops there), EXIT_RESTARTED when a program
-// restarted the machine.
+// and waited for, then (unless boot.shell = none) the command interpreter
+// of the SHELL= line, C:\COMMAND.COM /P by default, put on the drive from
+// the build when missing. Returns the interpreter's exit status (0 after
+// EXIT), or 0 when every line has run and no interpreter starts;
+// EXIT_STALLED when a program stalled (the boot stops there),
+// EXIT_RESTARTED when a program restarted the machine.
 int boot_machine(const std::string& machine_dir);
 
 }  // namespace dospc

@@ -15,10 +15,10 @@ namespace dospc {
 // from this text).
 const char* const kUsage =
     "Usage: dospc [OPTION]... PROGRAM [ARG]...\n"
-    "  or:  dospc [OPTION]... boot\n"
+    "  or:  dospc [OPTION]... [boot]\n"
     "  or:  dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A]... DOSPATH\n"
     "  or:  dospc [--machine DIR] new\n"
-    "  or:  dospc settings\n"
+    "  or:  dospc [--machine DIR] settings\n"
     "Run a DOS program of the Trelmo 4.1 suite on a virtual PC, or boot the PC.\n"
     "PROGRAM is a host path, or a DOS path on the machine (C:\\DIR\\NAME.EXE);\n"
     "the words after it are the program's. Options come before PROGRAM, and\n"
@@ -26,10 +26,10 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  PROGRAM [ARG]...     run the program on the machine and wait for it\n"
-    "  boot                 start the machine: the INSTALL= lines of CONFIG.SYS\n"
+    "  boot (or nothing)    start the machine: CONFIG.SYS, then the DOS prompt\n"
     "  attrib ... DOSPATH   show or set the DOS attributes of a file\n"
     "  new                  make a machine with the suite's distribution in C:\\DIST\n"
-    "  settings             print every setting of machine.ini with its default\n"
+    "  settings             print the machine's settings in force\n"
     "\n"
     "Options:\n"
     "  --machine DIR        the machine directory, made when missing\n"
@@ -116,8 +116,9 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     if (opt->target == &out.keys) out.have_keys = true;
   }
   if (i >= argc) {
-    err = "no PROGRAM given (or boot, attrib, new, settings)";
-    return false;
+    // No PROGRAM: the machine is switched on and boots to its prompt.
+    out.command = "boot";
+    return true;
   }
   std::string first = argv[i++];
   bool subcommand = first == "attrib" || first == "settings" || first == "boot" || first == "new";
