@@ -95,6 +95,9 @@ void run_redirected(std::string cmd, const std::string& pipe_in, const std::stri
     g_input = input;
   }
   std::string saved_out = g_stdout_file;
+  // The whole path: a CD inside a redirected batch file does not move it.
+  std::string full;
+  if (!r.out.empty() && full_path(r.out, full)) r.out = full;
   if (!r.out.empty()) {
     bool fresh = !r.append || !dos_exists(r.out.c_str());
     int handle = fresh && !is_directory(r.out) ? dos_create(r.out.c_str()) : -1;

@@ -487,6 +487,15 @@ TEST(Batch, ParametersGotoIfForCallAndShift) {
   EXPECT_TRUE(traced);
 }
 
+TEST(Batch, ARedirectedBatchFileKeepsItsFileAcrossCd) {
+  testpc::Machine m;
+  m.make_dir("C:\\SUB");
+  m.write_file("C:\\B.BAT", "@ECHO one\r\n@CD SUB\r\n@ECHO two > INNER.TXT\r\n@ECHO three\r\n");
+  testpc::Run run = session(m, {"B > OUT.TXT", "EXIT"});
+  EXPECT_EQ(m.read_file("C:\\OUT.TXT"), "one\r\nthree\r\n");
+  EXPECT_EQ(m.read_file("C:\\SUB\\INNER.TXT"), "two \r\n");
+}
+
 TEST(Batch, TheDistributionsBatchFileRuns) {
   testpc::Machine m;
   m.write_file("C:\\DIST\\KWEVON.BAT", testpc::read_host_file(testpc::bin_dir() + "/../dist/kwevon.bat"));
