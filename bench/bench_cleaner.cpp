@@ -2,10 +2,14 @@
 // the same run: one copy on drive C: of a fresh machine for `sovlan \OLD`,
 // one beside it on the host for `rm -rf`.
 //
-//   bench_cleaner [files] [directories]     (defaults: 20000 files, 2000 directories)
+//   bench_cleaner [files directories]
 //
-// The directories are two levels deep (top directories of 49 subdirectories
-// each); every directory holds the same share of the files.
+// Without arguments: 20 000 files in 2 000 directories and 200 000 files in
+// 20 000, each on tmpfs (/dev/shm) and on the file system of $TMPDIR (or
+// /tmp). The directories are two levels deep (top directories of 49
+// subdirectories each); every directory holds the same share of the files.
+// With strace installed, a further run of each counts the system calls per
+// file (strace -f -c); the goal is at most 7 for the cleaner.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,42 +84,91 @@ bool make_tree(const std::string& root, int files, int dirs) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int files = argc > 1 ? std::atoi(argv[1]) : 20000;
-  int dirs = argc > 2 ? std::atoi(argv[2]) : 2000;
-  if (files < 0 || dirs < 1) {
-    std::fprintf(stderr, "usage: bench_cleaner [files] [directories]\n");
-    return 2;
+// System calls of `words` (its children included) per file, by strace -c;
+// -1 when strace is missing or failed.
+double calls_per_file(const std::string& dir, const std::vector<std::string>& words, int files) {
+  std::string out = dir + "/strace.txt";
+  std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-c", "-o", out};
+  traced.insert(traced.end(), words.begin(), words.end());
+  if (::access(traced[0].c_str(), X_OK) != 0 || run(traced) < 0) return -1;
+  FILE* f = std::fopen(out.c_str(), "r");
+  if (!f) return -1;
+  char line[256];
+  long total = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    double pct, secs;
+    long usecs, calls;
+    if (std::strstr(line, " total") && std::sscanf(line, "%lf %lf %ld %ld", &pct, &secs, &usecs, &calls) == 4)
+      total = calls;
   }
-  std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/benchpc-XXXXXX";
-  if (!mkdtemp(dir.data())) return 1;
+  std::fclose(f);
+  return total < 0 ? -1 : double(total) / files;
+}
+
+// One measurement: the cleaner on drive C: of a fresh machine in `base`
+// against rm -rf of the same tree beside it; then the system calls of both.
+bool measure(const std::string& bin, const std::string& base, const char* fs_name, int files, int dirs) {
+  std::string dir = base + "/benchpc-XXXXXX";
+  if (!mkdtemp(dir.data())) return false;
   std::string err;
   if (!pc::machine_create(dir, err)) {
     std::fprintf(stderr, "bench_cleaner: %s\n", err.c_str());
-    return 1;
+    return false;
   }
   std::string dos_tree = dir + "/drives/c/OLD", host_tree = dir + "/copy";
-  if (!make_tree(dos_tree, files, dirs) || !make_tree(host_tree, files, dirs)) {
+  std::vector<std::string> cleaner = {bin + "/dospc", "--headless", "--machine", dir, "--", bin + "/sovlan", "\\OLD",
+                                      guard_word};
+  std::vector<std::string> rm = {"/bin/rm", "-rf", host_tree};
+  auto trees = [&] {
+    if (make_tree(dos_tree, files, dirs) && make_tree(host_tree, files, dirs)) return true;
     std::fprintf(stderr, "bench_cleaner: cannot make the trees in %s\n", dir.c_str());
-    return 1;
-  }
+    return false;
+  };
+  if (!trees()) return false;
   ::sync();
-
   double t0 = now_s();
-  int code = run({bin + "/dospc", "--headless", "--machine", dir, "--", bin + "/sovlan", "\\OLD", guard_word});
+  int code = run(cleaner);
   double t_cleaner = now_s() - t0;
   t0 = now_s();
-  int rm = run({"/bin/rm", "-rf", host_tree});
+  int rm_code = run(rm);
   double t_rm = now_s() - t0;
+  bool ok = code == 0 && rm_code == 0 && !fs::exists(dos_tree) && !fs::exists(host_tree);
 
-  bool ok = code == 0 && rm == 0 && !fs::exists(dos_tree) && !fs::exists(host_tree);
-  std::printf("%d files in %d directories: sovlan %.3f s (exit %d), rm -rf %.3f s, ratio %.2f (goal 1.5 or less)\n",
-              files, dirs, t_cleaner, code, t_rm, t_rm > 0 ? t_cleaner / t_rm : 0.0);
+  double calls_cleaner = -1, calls_rm = -1;
+  if (ok && trees()) {
+    calls_cleaner = calls_per_file(dir, cleaner, files);
+    calls_rm = calls_per_file(dir, rm, files);
+    ok = !fs::exists(dos_tree) && !fs::exists(host_tree);
+  }
+  std::printf("%-6s %6d files in %5d directories: sovlan %.3f s, rm -rf %.3f s, ratio %.2f (goal %s); "
+              "system calls per file %.1f against %.1f (goal 7)%s\n",
+              fs_name, files, dirs, t_cleaner, t_rm, t_rm > 0 ? t_cleaner / t_rm : 0.0,
+              std::strcmp(fs_name, "tmpfs") == 0 ? "1.5" : "1.1", calls_cleaner, calls_rm, ok ? "" : "  FAILED");
+  std::fflush(stdout);
   std::error_code ec;
   fs::remove_all(dir, ec);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::pair<int, int>> sizes = {{20000, 2000}, {200000, 20000}};
+  if (argc > 1) {
+    int files = std::atoi(argv[1]), dirs = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (files < 0 || dirs < 1) {
+      std::fprintf(stderr, "usage: bench_cleaner [files directories]\n");
+      return 2;
+    }
+    sizes = {{files, dirs}};
+  }
+  std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string disk = tmp && *tmp ? tmp : "/tmp";
+  bool ok = true;
+  for (auto [files, dirs] : sizes) {
+    if (fs::is_directory("/dev/shm")) ok = measure(bin, "/dev/shm", "tmpfs", files, dirs) && ok;
+    ok = measure(bin, disk, disk.c_str(), files, dirs) && ok;
+  }
   return ok ? 0 : 1;
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                                 125);
   };
 
-  double best_small = 1e9, best_big = 1e9, best_cp = 1e9;
+  double best_small = 1e9, best_big = 1e9, best_cp = 1e9, best_floor = 1e9;
   for (int r = 0; r < rounds; r++) {
     fs::remove(c + "DIST/" + kBig, ec);  // a link to the big file: never write through it
     fs::copy_file(c + "DIST/kwevon.bat", c + "DIST/" + kBig, ec);
@@ -74,16 +74,25 @@ int main(int argc, char** argv) {
     best_big = std::min(best_big, install());
     fs::remove(dir + "/cp.bin", ec);
     best_cp = std::min(best_cp, bench::timed_command("bench_install_copy", {"cp", big, dir + "/cp.bin"}, 0));
+    fs::remove(dir + "/floor.bin", ec);
+    double floor = bench::c_byte_loop_copy(big, dir + "/floor.bin");
+    if (floor < 0) {
+      std::fprintf(stderr, "bench_install_copy: the C byte loop failed\n");
+      return 1;
+    }
+    best_floor = std::min(best_floor, floor);
   }
-  bool ok = bench::same_files(big, c + "TRELMO4/" + kBig);
+  bool ok = bench::same_files(big, c + "TRELMO4/" + kBig) && bench::same_files(big, dir + "/floor.bin");
   double copy = best_big - best_small;
 
   std::printf("file                 %ld MiB, best of %d rounds\n", mib, rounds);
   std::printf("installer, small     %.3f s\n", best_small);
   std::printf("installer, big file  %.3f s\n", best_big);
   std::printf("copy_file            %.3f s (the difference)\n", copy);
-  std::printf("cp                   %.3f s\n", best_cp);
-  std::printf("ratio to cp          %.2f (goal <= 2.0)%s\n", copy / best_cp, ok ? "" : "  COPY DIFFERS");
+  std::printf("C byte loop, 64 KiB  %.3f s (the floor)\n", best_floor);
+  std::printf("cp                   %.3f s (the reference)\n", best_cp);
+  std::printf("ratio to the floor   %.2f (goal <= 1.10)%s\n", copy / best_floor, ok ? "" : "  COPY DIFFERS");
+  std::printf("ratio to cp          %.2f (floor %.2f)\n", copy / best_cp, best_floor / best_cp);
 
   fs::remove_all(dir, ec);
   return ok ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -47,19 +48,7 @@ inline bool fresh_machine(const char* who, std::string& dir, bool attach) {
     return false;
   }
   if (!attach) return true;
-  pc::SettingMap settings;
-  if (!pc::machine_load_settings(dir, {}, settings, err)) {
-    std::fprintf(stderr, "%s: %s\n", who, err.c_str());
-    return false;
-  }
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) {
-    std::fprintf(stderr, "%s: %s\n", who, err.c_str());
-    return false;
-  }
-  bool ok = pc::machine_begin_run(st, dir, settings, true, err);
-  pc::machine_unmap_state(st);
-  if (!ok || !pc::machine_attach(dir, err)) {
+  if (!pc::machine_open(dir, {}, true, err)) {
     std::fprintf(stderr, "%s: %s\n", who, err.c_str());
     return false;
   }
@@ -112,6 +101,67 @@ inline double timed_command(const char* who, const std::vector<std::string>& wor
     std::exit(1);
   }
   return now_s() - t0;
+}
+
+// The floor of a byte-at-a-time copy: a plain C loop over 64 KiB buffers
+// with its cursors in registers, one byte read and one written per step and
+// each checked, the host reads and writes out of line. Returns the seconds,
+// or a negative number when the copy failed.
+namespace floor_copy {
+constexpr size_t CHUNK = 64 * 1024;
+[[gnu::noinline]] inline long refill(int fd, unsigned char* buf) {
+  ssize_t n;
+  do n = ::read(fd, buf, CHUNK);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+[[gnu::noinline]] inline bool drain(int fd, const unsigned char* buf, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, buf, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    buf += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+}  // namespace floor_copy
+
+inline double c_byte_loop_copy(const std::string& from, const std::string& to) {
+  using namespace floor_copy;
+  double t0 = now_s();
+  int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) return -1;
+  static unsigned char ib[CHUNK], ob[CHUNK];
+  size_t rpos = 0, rlen = 0, wpos = 0;
+  bool ok = true;
+  for (;;) {
+    int c;
+    if (rpos < rlen) {
+      c = ib[rpos++];
+    } else {
+      long n = refill(in, ib);
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      rlen = (size_t)n;
+      rpos = 1;
+      c = ib[0];
+    }
+    if (wpos == CHUNK) {
+      if (!drain(out, ob, wpos)) {
+        ok = false;
+        break;
+      }
+      wpos = 0;
+    }
+    ob[wpos++] = (unsigned char)c;
+  }
+  if (ok) ok = drain(out, ob, wpos);
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  return ok ? now_s() - t0 : -1;
 }
 
 }  // namespace bench

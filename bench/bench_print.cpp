@@ -91,12 +91,7 @@ off_t size_of(const std::string& path) {
 // The service alone: every byte of the file through bios_printer to LPT2.
 double service_only(const std::string& dir, size_t bytes, size_t want) {
   std::string err;
-  pc::SettingMap settings;
-  if (!pc::machine_load_settings(dir, {}, settings, err)) die(err);
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st || !pc::machine_begin_run(st, dir, settings, true, err)) die(err);
-  pc::machine_unmap_state(st);
-  if (!pc::machine_attach(dir, err)) die(err);
+  if (!pc::machine_open(dir, {}, true, err)) die(err);
   double t0 = now_s();
   for (size_t i = 0; i < want; ++i) bios_printer(BIOS_PRN_SEND, 1, 'A' + int(i % 58));
   pc::printer_ports_close();

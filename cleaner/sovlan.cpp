@@ -1,7 +1,7 @@
 // sovlan: deletes one directory tree on the current drive, for the
 // old-version remover. Command line: sovlan DIRECTORY GUARD-WORD.
-// Exit codes: 0 the tree is gone; 1 refused or out of memory; 255 the
-// final removal failed.
+// Exit codes: 0 the tree is gone; 1 refused (a target that leads to the
+// drive's root included) or out of memory; 255 the final removal failed.
 #include <cstring>
 
 #include "common/guard_word.h"
@@ -66,6 +66,12 @@ bool empty_directory() {
   return true;
 }
 
+// True when the current directory is the root of its drive ("C:\\").
+bool at_drive_root() {
+  char where[sizeof current_dir];
+  return dos_getcwd(where, sizeof where) && std::strlen(where) == 3;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -99,10 +105,19 @@ int program_main(int argc, char** argv) {
   const char* way_back = current_dir;
   if (dos_getcwd(saved_dir, saved_dir_limit + 1)) way_back = saved_dir;
 
-  if (dos_chdir(directory) != 0)
+  if (dos_chdir(directory) != 0) {
     con_printf("Invalid directory %s\n", directory);
-  else
+  } else {
+    // Whatever way the target is written ("\\", "\\..", ".", "/"), where
+    // it leads is the current directory now: the drive's root, which holds
+    // CONFIG.SYS and everything else, is never emptied.
+    if (at_drive_root()) {
+      dos_chdir(way_back);
+      write_line("Will not delete root directory");
+      return 1;
+    }
     empty_directory();
+  }
 
   dos_chdir(way_back);
   return dos_rmdir(directory) == 0 ? 0 : 255;

@@ -1,7 +1,9 @@
 // The password record: the last six bytes of the controller file, each byte
-// passed through the record scrambler. Every program that reads or writes
-// the record (the changer, the installer's carry-over, the boot controller
-// stand-in) uses this one unit, so they all agree on the mapping.
+// passed through the record scrambler. Everything that reads or writes the
+// record (the changer, the stand-in controllers, the controller file
+// generator) uses this one unit, so they all agree on the mapping. The
+// installer's carry-over copies the whole controller file and never looks
+// inside the record.
 #pragma once
 
 // Bytes in the record; also the distance of the seek back from the file's end.

@@ -1,6 +1,6 @@
-// The asciicast recorder: a frontend around the terminal frontend (or
-// around nothing, in a headless run) that draws each flushed frame into the
-// recording.
+// The asciicast recorder: a subscriber of the machine's events that draws
+// a frame into the recording at each moment the terminal frontend would
+// draw one, with or without a terminal.
 #include "frontend/cast_recorder.h"
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 
 #include "frontend/ansi_renderer.h"
 #include "frontend/gfx_renderer.h"
@@ -33,26 +32,20 @@ bool append_line(const char* path, const std::string& line) {
   return ok;
 }
 
-class CastRecorder final : public Frontend {
+class CastRecorder final : public EventSubscriber {
  public:
-  CastRecorder(MachineState* st, std::unique_ptr<Frontend> inner)
-      : st_(st), inner_(std::move(inner)), gfx_(std::make_unique<GfxShadow>()) {
+  explicit CastRecorder(MachineState* st) : st_(st), gfx_(std::make_unique<GfxShadow>()) {
     shadow_reset(text_);
     gfx_shadow_reset(*gfx_);
+    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
+      wanted |= uint64_t(1) << e;
   }
 
-  void flush(Reason why) override {
-    if (inner_) inner_->flush(why);
+  void on_event(const MachineEvent& ev) override {
     uint64_t now = clk_now_ms();
-    if (why == OUTPUT && drawn_ && now < last_ms_ + OUTPUT_INTERVAL_MS) return;
+    // Console output is recorded at most every interval of machine time.
+    if (ev.type() == EV_SCREEN && drawn_ && now < last_ms_ + OUTPUT_INTERVAL_MS) return;
     record(now);
-  }
-
-  bool pump_keys(int timeout_ms) override {
-    if (inner_) return inner_->pump_keys(timeout_ms);
-    // No terminal: waiting for keys is only waiting, as without a frontend.
-    if (timeout_ms > 0 && !st_->clock_virtual) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    return false;
   }
 
  private:
@@ -79,7 +72,6 @@ class CastRecorder final : public Frontend {
   }
 
   MachineState* st_;
-  std::unique_ptr<Frontend> inner_;
   TermShadow text_;
   std::unique_ptr<GfxShadow> gfx_;
   bool drawn_ = false;
@@ -113,9 +105,9 @@ bool cast_begin(MachineState* st, const std::string& path, const std::string& ti
   return true;
 }
 
-std::unique_ptr<Frontend> cast_recorder_wrap(MachineState* st, std::unique_ptr<Frontend> inner) {
-  if (!st || !st->record_path[0]) return inner;
-  return std::make_unique<CastRecorder>(st, std::move(inner));
+std::unique_ptr<EventSubscriber> cast_recorder_open(MachineState* st) {
+  if (!st || !st->record_path[0]) return nullptr;
+  return std::make_unique<CastRecorder>(st);
 }
 
 }  // namespace pc

@@ -19,9 +19,9 @@ namespace pc {
 // machine state. False with `err` when the file cannot be written.
 bool cast_begin(MachineState* st, const std::string& path, const std::string& title, std::string& err);
 
-// The frontend of a process of a recorded run: records every flush and
-// passes flushes and key pumps on to `inner` (the terminal frontend, or
-// none). Returns `inner` itself when the run is not recorded.
-std::unique_ptr<Frontend> cast_recorder_wrap(MachineState* st, std::unique_ptr<Frontend> inner);
+// The recorder of a process of a recorded run, to subscribe to the
+// machine's events (machine_add_observer); nullptr when the run is not
+// recorded.
+std::unique_ptr<EventSubscriber> cast_recorder_open(MachineState* st);
 
 }  // namespace pc

@@ -84,13 +84,17 @@ Step csi(const std::string& b, size_t i) {
   int params[2] = {0, 0};
   int count = 0;
   bool private_marker = false;
+  bool sub = false;  // after a ':' in a parameter
   for (size_t k = p;; ++k) {
     if (k >= b.size()) return more();
     unsigned char c = (unsigned char)b[k];
     if (c >= '0' && c <= '9') {
-      if (count < 2 && params[count] < 10000) params[count] = params[count] * 10 + (c - '0');
+      if (!sub && count < 2 && params[count] < 10000) params[count] = params[count] * 10 + (c - '0');
+    } else if (c == ':') {
+      sub = true;  // a sub-parameter (an event type, ...): inside the sequence, not part of the number
     } else if (c == ';') {
       ++count;
+      sub = false;
     } else if (c >= 0x3C && c <= 0x3F) {
       private_marker = true;  // mouse reports, replies to queries: no keys
     } else if (c >= 0x20 && c <= 0x2F) {

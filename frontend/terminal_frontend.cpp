@@ -75,6 +75,8 @@ int ring_free(const MachineState* st) {
 class TerminalFrontend final : public Frontend {
  public:
   TerminalFrontend(MachineState* st, SessionHandle h, const termios& found) : st_(st), h_(h), found_(found) {
+    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
+      wanted |= uint64_t(1) << e;
     const char* term = std::getenv("TERM");
     opt_.bright_sets_bold = term && std::strcmp(term, "linux") == 0;
     if (h_.owner) terminal_restore_arm(TTY_IN, TTY_OUT, h_.s->saved);
@@ -83,6 +85,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   ~TerminalFrontend() override {
+    if (!ended_) flush(END);
     if (h_.owner) {
       terminal_restore_run();
     } else {
@@ -90,6 +93,19 @@ class TerminalFrontend final : public Frontend {
       if (tcgetattr(TTY_IN, &now) == 0 && !same_modes(now, found_)) tcsetattr(TTY_IN, TCSANOW, &found_);
     }
     terminal_session_close(h_);
+  }
+
+  // What a person must see at each machine event: a whole frame when a
+  // program starts or hands over, waits, ends; throttled while it writes.
+  void on_event(const MachineEvent& ev) override {
+    switch (ev.type()) {
+      case EV_START: case EV_HANDOVER: case EV_SPAWN_END: flush(START); break;
+      case EV_KEY_WAIT: flush(KEY_WAIT); break;
+      case EV_WAIT: flush(WAIT); break;
+      case EV_SCREEN: flush(OUTPUT); break;
+      case EV_EXIT: case EV_EXEC: case EV_BOOT_END: flush(END); break;
+      default: break;
+    }
   }
 
   void flush(Reason why) override {
@@ -105,7 +121,10 @@ class TerminalFrontend final : public Frontend {
     last_draw_ns_ = now;
     behind_ = false;
     // Keys typed while this program ends stay in the ring for the next one.
-    if (why == END) take_keys(0, true);
+    if (why == END) {
+      take_keys(0, true);
+      ended_ = true;
+    }
   }
 
   bool pump_keys(int timeout_ms) override {
@@ -265,6 +284,7 @@ class TerminalFrontend final : public Frontend {
   int64_t last_draw_ns_ = 0;
   int64_t last_byte_ns_ = 0;
   bool behind_ = false;  // console output since the last draw is not shown yet
+  bool ended_ = false;   // the last frame was drawn at the program's end
 };
 
 }  // namespace

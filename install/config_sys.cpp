@@ -2,7 +2,8 @@
 // that start the security controller at boot, followed by the old file's
 // lines except those that could clash with them; the old file is kept as
 // the backup. Every step is checked: when the new file cannot be put in
-// place, c:\config.sys is left as it was.
+// place, c:\config.sys is left as it was, or, when even the undo fails,
+// the outcome says that the old file is the backup alone.
 #include "install/installer.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -42,24 +43,43 @@ bool write_new_lines(DOSFILE* f) {
   return dos_fputs(install_line, f) != DOS_EOF && dos_fputc('\n', f) != DOS_EOF;
 }
 
-// No start-up file yet: one holding only the new lines.
+// No start-up file yet: one holding only the new lines, written as
+// config.new and renamed, so that no cut file is ever left as config.sys
+// and a config.sys that is there after all is never replaced (a rename
+// does not replace a file).
 int create_config_sys() {
-  DOSFILE* f = dos_fopen(config_sys, "w");
+  if (dos_exists(config_new)) dos_delete(config_new);
+  DOSFILE* f = dos_fopen(config_new, "w");
   if (!f) return CONFIG_FAILED;
   bool ok = write_new_lines(f);
   if (dos_fclose(f) != 0) ok = false;
-  if (!ok) {
-    dos_delete(config_sys);  // a cut file would start nothing: leave none, as before
+  if (!ok || dos_rename(config_new, config_sys) != 0) {
+    dos_delete(config_new);
     return CONFIG_FAILED;
   }
   return CONFIG_CREATED;
+}
+
+// True only when the existence test itself says that `path` is not there;
+// a test that failed for another reason proves nothing.
+bool known_missing(const char* path) { return !dos_exists(path) && dos_errno() == DOS_ENOENT; }
+
+// The open of config.sys failed. "Missing" is for the existence test to
+// say, whatever the open failed with. With config.sys missing a backup may
+// be the user's only start-up file (a run cut short between the renames
+// leaves that): it is left as it is and nothing is created.
+int no_config_sys() {
+  if (!known_missing(config_sys)) return CONFIG_FAILED;
+  if (dos_exists(config_backup)) return CONFIG_BACKUP_FOUND;
+  if (dos_errno() != DOS_ENOENT) return CONFIG_FAILED;
+  return create_config_sys();
 }
 
 }  // namespace
 
 int update_config_sys(void) {
   DOSFILE* old_file = dos_fopen(config_sys, "r");
-  if (!old_file) return dos_errno() == DOS_ENOENT ? create_config_sys() : CONFIG_FAILED;
+  if (!old_file) return no_config_sys();
 
   if (dos_exists(config_new)) dos_delete(config_new);
   DOSFILE* new_file = dos_fopen(config_new, "w");
@@ -89,9 +109,11 @@ int update_config_sys(void) {
     return CONFIG_FAILED;
   }
   if (dos_rename(config_new, config_sys) != 0) {
-    dos_rename(config_backup, config_sys);  // the old file back in its place
+    // The old file back in its place; when that fails too, it lives on
+    // only as the backup, and the user must be told so.
+    bool undone = dos_rename(config_backup, config_sys) == 0;
     dos_delete(config_new);
-    return CONFIG_FAILED;
+    return undone ? CONFIG_FAILED : CONFIG_ONLY_BACKUP;
   }
   return CONFIG_UPDATED;
 }

@@ -13,12 +13,16 @@ int copy_file(const char* source, const char* destination) {
     return -1;
   }
   bool write_failed = false;
-  for (int c; (c = dos_fgetc(in)) != DOS_EOF;) {
-    if (dos_fputc(c, out) == DOS_EOF) {  // a full disk, a write error
-      write_failed = true;
-      break;
+  {
+    DosReader reader(in);
+    DosWriter writer(out);
+    for (int c; (c = reader.get()) != DOS_EOF;) {
+      if (writer.put(c) == DOS_EOF) {  // a full disk, a write error
+        write_failed = true;
+        break;
+      }
     }
-  }
+  }  // the cursors are back in the streams
   bool read_failed = dos_ferror(in) != 0;
   dos_fclose(in);
   // The last bytes reach the disk only when the stream is closed.

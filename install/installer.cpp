@@ -189,15 +189,30 @@ void show_title_screen() {
   }
 }
 
-[[noreturn]] void report_config_failure() {
+// The start-up file could not be updated: four red lines naming what is
+// left, then the end with code 1, without the success or the restart.
+[[noreturn]] void report_config_failure(int result) {
   con_text_color(RED);
-  static const char* const lines[] = {
+  static const char* const not_updated[] = {
       "WARNING: CONFIG.SYS COULD NOT BE UPDATED!",
       "THE PROTECTION WILL NOT START WHEN THE COMPUTER BOOTS.",
       "YOU SHOULD RUN INSTALLATION AGAIN.",
       "Press a key to end.",
   };
-  show_lines(12, lines, 4);
+  static const char* const only_backup[] = {
+      "WARNING: CONFIG.SYS COULD NOT BE UPDATED!",
+      "YOUR CONFIG.SYS IS SAVED AS CONFIG.$$$ BUT COULD NOT BE PUT BACK.",
+      "COPY C:\\CONFIG.$$$ TO C:\\CONFIG.SYS BEFORE THE COMPUTER BOOTS AGAIN.",
+      "Press a key to end.",
+  };
+  static const char* const backup_found[] = {
+      "WARNING: CONFIG.SYS FILE WAS NOT FOUND, BUT CONFIG.$$$ IS THERE.",
+      "CONFIG.$$$ MAY HOLD YOUR START-UP FILE: NOTHING WAS CHANGED.",
+      "COPY C:\\CONFIG.$$$ TO C:\\CONFIG.SYS AND RUN INSTALLATION AGAIN.",
+      "Press a key to end.",
+  };
+  show_lines(12, result == CONFIG_ONLY_BACKUP ? only_backup : result == CONFIG_BACKUP_FOUND ? backup_found : not_updated,
+             4);
   kbd_get_key();
   end_on_whole_screen(1);
 }
@@ -208,7 +223,7 @@ void install_start_up_file() {
   con_clear_eol();
   con_put_text("UPDATING CONFIG.SYS...");
   int result = update_config_sys();
-  if (result == CONFIG_FAILED) report_config_failure();
+  if (result < 0) report_config_failure(result);
   if (result == CONFIG_CREATED) {
     con_text_color(BLUE);
     static const char* const lines[] = {

@@ -34,6 +34,8 @@ enum {
   CONFIG_UPDATED = 0,   // the new file is in place, the old one is the backup
   CONFIG_CREATED = 1,   // there was none: a new one holds only our lines
   CONFIG_FAILED = -1,   // nothing could be put in place; CONFIG.SYS is as it was
+  CONFIG_ONLY_BACKUP = -2,   // the undo failed: the old file is only CONFIG.$$$ now
+  CONFIG_BACKUP_FOUND = -3,  // no CONFIG.SYS but a CONFIG.$$$: both left as they are
 };
 int update_config_sys(void);
 

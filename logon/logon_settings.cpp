@@ -26,13 +26,14 @@ int is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // character that ended the word (DOS_EOF at the end of the file). Returns 0
 // when no word is left.
 int read_word(DOSFILE* f, int* ended_by) {
-  int c = dos_fgetc(f);
-  while (c != DOS_EOF && is_blank(c)) c = dos_fgetc(f);
+  DosReader in(f);
+  int c = in.get();
+  while (c != DOS_EOF && is_blank(c)) c = in.get();
   if (c == DOS_EOF) return 0;
   int n = 0;
   while (c != DOS_EOF && !is_blank(c)) {
     if (n < WORD_BUFFER - 1) word[n++] = (char)c;
-    c = dos_fgetc(f);
+    c = in.get();
   }
   word[n] = 0;
   *ended_by = c;

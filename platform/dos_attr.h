@@ -10,6 +10,9 @@ namespace pc {
 // Attributes of a host directory entry (a symbolic link is read as itself:
 // plain archive). -1 with dos_err when the entry is gone.
 int attr_of_entry(const std::string& entry, int& dos_err);
+// The same for an entry already looked at (a directory or not): only the
+// stored attributes are read.
+int attr_of_host_entry(const std::string& entry, bool dir, int& dos_err);
 // Stores read-only, hidden, system and archive of `attributes` on the
 // entry. False with dos_err.
 bool attr_store(const std::string& entry, int attributes, int& dos_err);

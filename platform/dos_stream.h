@@ -44,6 +44,65 @@ inline int dos_fgetc(DOSFILE* f) {
 inline int dos_fputc(int c, DOSFILE* f) {
   return f->wpos < f->wlen ? (f->wbuf[f->wpos++] = (char8_t)c) : dos_fputc_slow(c, f);
 }
+
+// Byte loops: a reader or writer copies the stream's cursor into itself for
+// the length of a loop, so that the loop keeps it in registers instead of
+// storing and reloading it in the stream record around every call the loop
+// makes. Each get()/put() is one dos_fgetc/dos_fputc with the same result;
+// the cursor goes back to the stream around the slow path and when the
+// reader or writer goes out of scope. While one is alive, its stream is used
+// through it alone: end its scope before any other call on the stream
+// (dos_fgets, dos_ftell, dos_fclose, ...).
+struct DosReader {
+  DOSFILE* f;
+  const char8_t* cur;  // the next byte
+  const char8_t* end;  // the end of the bytes read ahead
+  explicit DosReader(DOSFILE* stream) : f(stream) { load(); }
+  DosReader(const DosReader&) = delete;
+  DosReader& operator=(const DosReader&) = delete;
+  ~DosReader() { store(); }
+  // A byte (0-255), or DOS_EOF at the end of the file or on an error.
+  int get() { return cur < end ? *cur++ : refill(); }
+
+ private:
+  void load() {
+    cur = f->rbuf + f->rpos;
+    end = f->rbuf + f->rlen;
+  }
+  void store() { f->rpos = (uint32_t)(cur - f->rbuf); }
+  int refill() {
+    store();
+    int c = dos_fgetc_slow(f);
+    load();
+    return c;
+  }
+};
+
+struct DosWriter {
+  DOSFILE* f;
+  char8_t* cur;  // the next free byte
+  char8_t* end;  // the end of the buffer
+  explicit DosWriter(DOSFILE* stream) : f(stream) { load(); }
+  DosWriter(const DosWriter&) = delete;
+  DosWriter& operator=(const DosWriter&) = delete;
+  ~DosWriter() { store(); }
+  // The byte written (0-255), or DOS_EOF on an error.
+  int put(int c) { return cur < end ? (*cur++ = (char8_t)c) : flush(c); }
+
+ private:
+  void load() {
+    cur = f->wbuf + f->wpos;
+    end = f->wbuf + f->wlen;
+  }
+  void store() { f->wpos = (uint64_t)(cur - f->wbuf); }
+  int flush(int c) {
+    store();
+    int r = dos_fputc_slow(c, f);
+    load();
+    return r;
+  }
+};
+
 // A 16-bit word, low byte first; DOS_EOF at the end (check dos_feof).
 int dos_getw(DOSFILE* f);
 // Reads up to n-1 bytes, stopping after a "\n" (kept); NULL at end of file.

@@ -206,25 +206,33 @@ void print_job() {
   long sent_count = 1;
   ProgressText progress;
   send_line_feeds(top_margin);
-  for (int byte; (byte = dos_fgetc(open_file)) != DOS_EOF;) {
-    bios_printer(BIOS_PRN_SEND, port_number, printer_type == OTHER && byte >= 128 ? ' ' : byte);
-    con_goto_xy(2, 7);
-    con_clear_eol();
-    con_put_text(progress.of(percent_complete(sent_count, file_length)));
-    con_goto_xy(2, 8);
-    con_clear_eol();
-    con_put_text("Esc to Cancel");
-    if (line_count >= lines_per_page) {
-      send_line_feeds(page_break);
-      line_count = 0;
+  bool stopped = false;
+  {
+    DosReader in(open_file);  // the stream is used through it until the loop ends
+    for (int byte; (byte = in.get()) != DOS_EOF;) {
+      bios_printer(BIOS_PRN_SEND, port_number, printer_type == OTHER && byte >= 128 ? ' ' : byte);
+      con_goto_xy(2, 7);
+      con_clear_eol();
+      con_put_text(progress.of(percent_complete(sent_count, file_length)));
+      con_goto_xy(2, 8);
+      con_clear_eol();
+      con_put_text("Esc to Cancel");
+      if (line_count >= lines_per_page) {
+        send_line_feeds(page_break);
+        line_count = 0;
+      }
+      if (kbd_key_waiting()) {
+        if (kbd_get_key() == KEY_ESC) con_put_text("\r\n Print Abort");
+        stopped = true;
+        break;
+      }
+      ++sent_count;
+      if (byte == '\n') ++line_count;
     }
-    if (kbd_key_waiting()) {
-      if (kbd_get_key() == KEY_ESC) con_put_text("\r\n Print Abort");
-      dos_fclose(open_file);
-      return;
-    }
-    ++sent_count;
-    if (byte == '\n') ++line_count;
+  }
+  if (stopped) {
+    dos_fclose(open_file);
+    return;
   }
   con_goto_xy(2, 8);
   con_clear_eol();

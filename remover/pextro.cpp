@@ -1,8 +1,8 @@
 // pextro: removes an installation of version 3 from drive C: its directory
 // (through the directory cleaner) and its start line in CONFIG.SYS, keeping
 // a backup of the start-up file. Exit codes: 0 refused or done; 1 the
-// cleaner missing, a CONFIG.SYS file that cannot be opened, or an update
-// that could not be put in place.
+// cleaner missing, a CONFIG.SYS file that cannot be opened or copied
+// whole, or an update that could not be put in place.
 #include <cstring>
 
 #include "common/guard_word.h"
@@ -65,10 +65,12 @@ void type_message(const char* message) {
 }
 
 // "%s: %s\n" on standard error with the DOS error text, then the end.
-[[noreturn]] void error_report(const char* path) {
-  dos_fprintf(dos_stderr(), "%s: %s\n", path, dos_strerror(dos_errno()));
+[[noreturn]] void error_report(const char* path, int error) {
+  dos_fprintf(dos_stderr(), "%s: %s\n", path, dos_strerror(error));
   dos_exit(1);
 }
+
+[[noreturn]] void error_report(const char* path) { error_report(path, dos_errno()); }
 
 void show_first_screen() {
   con_clear();
@@ -122,21 +124,64 @@ void remove_old_directory() {
   clk_wait(400);
 }
 
+// The first operation of a copy that failed: the file it was on and its
+// DOS error, kept before the clean-up can change the error number.
+const char* failed_path;
+int failed_error;
+
+void note_failure(const char* path) {
+  if (failed_path) return;
+  failed_path = path;
+  failed_error = dos_errno();
+}
+
 // Copies CONFIG.SYS line piece by line piece; with `drop_version3` a piece
 // that begins with the version-3 start line (letters in any case) is left
-// out.
-void copy_lines(DOSFILE* from, DOSFILE* to, bool drop_version3) {
+// out. False at the first piece that could not be read or written.
+bool copy_lines(DOSFILE* from, DOSFILE* to, const char* to_path, bool drop_version3) {
   const unsigned length = sizeof version3_line - 1;
   while (dos_fgets(line_buffer, sizeof line_buffer, from)) {
     if (drop_version3 && dos_strnicmp(line_buffer, version3_line, length) == 0) continue;
-    dos_fputs(line_buffer, to);
+    if (dos_fputs(line_buffer, to) == DOS_EOF) {
+      note_failure(to_path);
+      return false;
+    }
   }
+  if (dos_ferror(from)) {
+    note_failure(config_sys);
+    return false;
+  }
+  return true;
 }
 
-// Puts the backup back as CONFIG.SYS after the new file could not take its
-// place. True when CONFIG.SYS is as it was.
+// Copies CONFIG.SYS from `source` into `to` and closes both (the copy
+// first), or ends with the error report: the copy is complete only when
+// its last bytes, which the stream holds until the close, reached the
+// disk, and a cut copy is taken away so that it never passes for a whole one.
+void finish_copy(DOSFILE* source, DOSFILE* to, const char* to_path, bool drop_version3) {
+  bool copied = copy_lines(source, to, to_path, drop_version3);
+  if (dos_fclose(to) != 0 && copied) {
+    note_failure(to_path);
+    copied = false;
+  }
+  dos_fclose(source);
+  if (copied) return;
+  dos_delete(to_path);
+  error_report(failed_path, failed_error);
+}
+
+// The open of a copy's other file failed: the copy begun is taken away.
+[[noreturn]] void abandon_copy(const char* path, DOSFILE* open_file, const char* open_path) {
+  int error = dos_errno();
+  dos_fclose(open_file);
+  if (open_path) dos_delete(open_path);
+  error_report(path, error);
+}
+
+// Puts the backup back as CONFIG.SYS after CONFIG.SYS was deleted and the
+// new file could not take its place. True when CONFIG.SYS is as it was; a
+// copy that could not be completed is taken away again.
 bool restore_config_sys() {
-  if (dos_exists(config_sys)) return true;  // never deleted: unchanged
   DOSFILE* from = dos_fopen(config_backup, "rb");
   if (!from) return false;
   DOSFILE* to = dos_fopen(config_sys, "wb");
@@ -145,40 +190,47 @@ bool restore_config_sys() {
     return false;
   }
   bool ok = true;
-  for (int c; (c = dos_fgetc(from)) != DOS_EOF;)
+  for (int c; ok && (c = dos_fgetc(from)) != DOS_EOF;)
     if (dos_fputc(c, to) == DOS_EOF) ok = false;
   if (dos_ferror(from)) ok = false;
   dos_fclose(from);
   if (dos_fclose(to) != 0) ok = false;
+  if (!ok) dos_delete(config_sys);
   return ok;
 }
 
+[[noreturn]] void report_update_failure(bool unchanged) {
+  if (unchanged)
+    type_message("\r\n CONFIG.SYS update failed! Your CONFIG.SYS is unchanged.");
+  else
+    type_message("\r\n CONFIG.SYS update failed! Copy CONFIG.$$$ to CONFIG.SYS.");
+  dos_exit(1);
+}
+
+// CONFIG.SYS is replaced only by a complete new file, and only while a
+// complete backup is there: until then it is not touched. The old backup
+// goes only once CONFIG.SYS could be opened, as it may be the one copy of
+// the start-up file left (after a run cut short between delete and rename).
 void update_config_sys() {
-  if (dos_exists(config_backup)) dos_delete(config_backup);
   DOSFILE* source = dos_fopen(config_sys, "r");
   if (!source) error_report(config_sys);
+  if (dos_exists(config_backup)) dos_delete(config_backup);
   DOSFILE* backup = dos_fopen(config_backup, "w+");
-  if (!backup) error_report(config_backup);
-  copy_lines(source, backup, false);
-  dos_fclose(backup);
-  dos_fclose(source);
+  if (!backup) abandon_copy(config_backup, source, nullptr);
+  finish_copy(source, backup, config_backup, false);
 
   if (dos_exists(config_new)) dos_delete(config_new);
   DOSFILE* updated = dos_fopen(config_new, "w+");
   if (!updated) error_report(config_new);
   source = dos_fopen(config_sys, "r");
-  if (!source) error_report(config_sys);
-  copy_lines(source, updated, true);
-  dos_fcloseall();
+  if (!source) abandon_copy(config_sys, updated, config_new);
+  finish_copy(source, updated, config_new, true);
 
-  dos_delete(config_sys);
-  if (dos_rename(config_new, config_sys) != 0) {
-    if (restore_config_sys())
-      type_message("\r\n CONFIG.SYS update failed! Your CONFIG.SYS is unchanged.");
-    else
-      type_message("\r\n CONFIG.SYS update failed! Copy CONFIG.$$$ to CONFIG.SYS.");
-    dos_exit(1);
+  if (dos_delete(config_sys) != 0) {
+    dos_delete(config_new);
+    report_update_failure(true);
   }
+  if (dos_rename(config_new, config_sys) != 0) report_update_failure(restore_config_sys());
 }
 
 }  // namespace

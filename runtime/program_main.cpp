@@ -1,5 +1,5 @@
 // The host entry point of every program: attach to the machine the launcher
-// named in DOSPC_MACHINE (or the default machine when the program runs on its
+// named in MACHINE_ENV (or the default machine when the program runs on its
 // own), trace the start, run the program, end with its code.
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,10 @@
 #include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/program.h"
-#include "platform/recorder/trace.h"
+#include "platform/dos/host_exec.h"
+#include "platform/events/machine_events.h"
 
 namespace {
 
@@ -19,40 +21,24 @@ std::string base_name(const char* path) {
   return slash == std::string::npos ? s : s.substr(slash + 1);
 }
 
-// A program started without the launcher runs on the default machine.
-bool prepare_default_machine(std::string& dir, std::string& err) {
-  dir = pc::machine_default_dir();
-  pc::SettingMap settings;
-  if (!pc::machine_create(dir, err) || !pc::machine_load_settings(dir, {}, settings, err)) return false;
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) return false;
-  bool ok = pc::machine_begin_run(st, dir, settings, false, err);
-  pc::machine_unmap_state(st);
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string err, dir;
-  const char* named = std::getenv("DOSPC_MACHINE");
-  if (named && *named) {
-    dir = named;
-  } else if (!prepare_default_machine(dir, err)) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
-    return pc::EXIT_LAUNCH_ERROR;
-  }
-  if (!pc::machine_attach(dir, err)) {
+  std::string err;
+  // A program started without the launcher runs on the default machine.
+  const char* named = std::getenv(pc::MACHINE_ENV);
+  std::string dir = named && *named ? named : pc::machine_default_dir();
+  bool ok = named && *named ? pc::machine_attach(dir, err)
+                            : pc::machine_create(dir, err) && pc::machine_lock(dir, err) &&
+                                  pc::machine_open(dir, {}, false, err);
+  if (!ok) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
   }
   // A person at a terminal watches this machine: show it there.
-  pc::proc().frontend = pc::cast_recorder_wrap(pc::proc().st, pc::terminal_frontend_open(pc::proc().st));
+  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  pc::machine_add_observer(pc::cast_recorder_open(pc::proc().st));
   pc::proc().program = base_name(argv[0]);
-  std::string args = "[";
-  for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + pc::json_quote(argv[i]);
-  args += "]";
-  pc::TraceEvent("start").str("program", pc::proc().program).raw("args", args).emit();
-  if (pc::proc().frontend) pc::proc().frontend->flush(pc::Frontend::START);
+  pc::MachineEvent(pc::EV_START).dos_text("program", pc::proc().program).dos_args("args", argv).raise();
   dos_exit(program_main(argc, argv));
 }

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian's packages.
 # Does nothing when everything is there already.
+#   scripts/install-deps.sh          the build and the tests
+#   scripts/install-deps.sh --fuzz   also clang and libFuzzer, for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux help2man nlohmann-json3-dev)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

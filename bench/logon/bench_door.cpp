@@ -42,15 +42,10 @@ int main(int argc, char** argv) {
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/benchpc-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
   std::string err;
-  pc::SettingMap settings;
   fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   fs::create_directories(fs::path(dir) / "drives/c/BGI");
   fs::copy_file(bin / "egavga.bgi", fs::path(dir) / "drives/c/BGI/egavga.bgi");
-  if (!pc::machine_create(dir, err) || !pc::machine_load_settings(dir, {}, settings, err)) return 1;
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st || !pc::machine_begin_run(st, dir, settings, true, err)) return 1;
-  pc::machine_unmap_state(st);
-  if (!pc::machine_attach(dir, err) || gfx_init(GFX_EGA, GFX_EGALO, "C:\\BGI") != GFX_OK) {
+  if (!pc::machine_open(dir, {}, true, err) || gfx_init(GFX_EGA, GFX_EGALO, "C:\\BGI") != GFX_OK) {
     std::fprintf(stderr, "bench_door: cannot start graphics: %s\n", err.c_str());
     return 1;
   }

@@ -15,14 +15,12 @@
 #include "platform/devices/kbd_ring.h"
 #include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 namespace {
 
 constexpr int kPorts = 3;
-// A run of bytes fills one trace event up to this many bytes.
-constexpr size_t kTraceRunMax = 4096;
 
 struct Port {
   bool configured = false;
@@ -38,28 +36,12 @@ struct Port {
   LptSink sink;
 };
 
-// The printer event at the end of the trace, which further bytes of the
-// same port extend in place as long as nothing else was written after it.
-struct TraceRun {
-  int port = -1;
-  off_t end = -1;
-  size_t count = 0;
-  // The trace file opened once more without O_APPEND, so that a byte can
-  // be written over the event's closing characters in one call.
-  int rw_fd = -1;
-  int rw_of = -1;  // the trace descriptor rw_fd was opened for
-  ~TraceRun() {
-    if (rw_fd >= 0) ::close(rw_fd);
-  }
-};
-
 // The printer state of the process on its machine.
 struct Printers : ServiceState {
   Port ports[kPorts];
-  TraceRun run;
 };
 
-// The ports' per-process state (open outputs, buffers, the trace run) lives
+// The ports' per-process state (open outputs, buffers) lives
 // with the process; when the process detaches its destruction hands on the
 // last bytes and waits for pipe commands.
 Printers& printers(Process& p) {
@@ -93,11 +75,11 @@ void open_output(Port& pt, int port, bool retry) {
 void trace_fault(Port& pt, int port) {
   if (!pt.sink.fault() || pt.fault_traced) return;
   pt.fault_traced = true;
-  TraceEvent("printer_fault")
+  MachineEvent(EV_PRINTER_FAULT)
       .num("port", port)
       .str("output", pt.output)
       .str("error", std::strerror(pt.sink.fault_errno()))
-      .emit();
+      .raise();
 }
 
 int status_of(const MachineState* st, const Port& pt, int port) {
@@ -113,41 +95,9 @@ bool takes_bytes(int status) {
   return (status & PRN_SELECTED) && !(status & (PRN_PAPER_OUT | PRN_TIMEOUT | PRN_IO_ERROR));
 }
 
-// The text of one byte as the trace shows DOS bytes, without the quotes.
-std::string trace_text(uint8_t byte) {
-  std::string quoted = json_quote(byte < 0x20 ? std::string(1, char(byte)) : std::string(cp437_to_utf8(byte)));
-  return quoted.substr(1, quoted.size() - 2);
-}
-
-// Every byte is in the trace at once and in order with the other events:
-// while the trace ends with this port's printer event, the byte goes into
-// that event (its line ends in "\"}\n"); otherwise a new event starts.
-void trace_byte(Printers& pr, int fd, int port, uint8_t byte) {
-  TraceRun& run = pr.run;
-  if (run.rw_of != fd) {
-    if (run.rw_fd >= 0) ::close(run.rw_fd);
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    run.rw_fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
-    run.rw_of = fd;
-    run.port = -1;
-  }
-  if (run.rw_fd >= 0 && run.port == port && run.count < kTraceRunMax && lseek(fd, 0, SEEK_END) == run.end) {
-    std::string tail = trace_text(byte) + "\"}\n";
-    if (pwrite(run.rw_fd, tail.data(), tail.size(), run.end - 3) == ssize_t(tail.size())) {
-      run.end += off_t(tail.size()) - 3;
-      ++run.count;
-      return;
-    }
-  }
-  TraceEvent("printer").num("port", port).dos_text("bytes", std::string(1, char(byte))).emit();
-  run.port = port;
-  run.end = lseek(fd, 0, SEEK_END);
-  run.count = 1;
-}
-
 // Runs for every byte a program prints: the process is looked up once by
 // the caller and the status worked out from what is at hand.
-int send_byte(Process& p, Printers& pr, Port& pt, int port, uint8_t byte) {
+int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
   MachineState* st = p.st;
   int s = status_of(st, pt, port);
   if (!takes_bytes(s)) {
@@ -157,7 +107,8 @@ int send_byte(Process& p, Printers& pr, Port& pt, int port, uint8_t byte) {
     s = status_of(st, pt, port) | PRN_TIMEOUT;
   } else {
     ++st->lpt_bytes[port];
-    if (p.trace_fd >= 0) trace_byte(pr, p.trace_fd, port, byte);
+    char c = char(byte);
+    MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
     if (pt.after_count >= 0) s = status_of(st, pt, port);
   }
   if (pt.byte_ms && st->clock_virtual) {
@@ -186,7 +137,7 @@ int bios_printer(int function, int port, int byte) {
   switch (function) {
     case BIOS_PRN_SEND:
       if (!pt.sink.is_open()) open_output(pt, port, false);
-      status = send_byte(p, pr, pt, port, uint8_t(byte));
+      status = send_byte(p, pt, port, uint8_t(byte));
       break;
     case BIOS_PRN_INIT:
     case BIOS_PRN_STATUS:
@@ -195,10 +146,10 @@ int bios_printer(int function, int port, int byte) {
       trace_fault(pt, port);
       pt.device_status = pt.sink.device_status();
       status = status_of(p.st, pt, port);
-      TraceEvent(function == BIOS_PRN_INIT ? "printer_init" : "printer_status")
+      MachineEvent(function == BIOS_PRN_INIT ? EV_PRINTER_INIT : EV_PRINTER_STATUS)
           .num("port", port)
           .num("status", status)
-          .emit();
+          .raise();
       break;
     default:
       status = status_of(p.st, pt, port);

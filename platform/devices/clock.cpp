@@ -6,7 +6,7 @@
 
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
@@ -31,8 +31,7 @@ unsigned long long clk_now_ms(void) {
 void clk_wait(unsigned ms) {
   Process& p = proc();
   MachineState* st = p.st;
-  TraceEvent("wait").num("ms", ms).emit();
-  if (p.frontend) p.frontend->flush(Frontend::WAIT);
+  MachineEvent(EV_WAIT).num("ms", ms).raise();
   if (st->clock_virtual) {
     st->time_ms += ms;
   } else {

@@ -4,26 +4,33 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 
+// The indices are taken modulo the ring wherever they are read: the state
+// file is shared, and an index out of range must neither leave the ring nor
+// keep head and tail from ever meeting.
 bool kbd_ring_push(MachineState* st, uint16_t word) {
-  uint16_t next = (st->kbd_tail + 1) % KBD_RING_SLOTS;
-  if (next == st->kbd_head) return false;  // 15 keys waiting: the ring is full
-  st->kbd_ring[st->kbd_tail] = word;
+  uint16_t tail = st->kbd_tail % KBD_RING_SLOTS;
+  uint16_t next = (tail + 1) % KBD_RING_SLOTS;
+  if (next == st->kbd_head % KBD_RING_SLOTS) return false;  // 15 keys waiting: the ring is full
+  st->kbd_ring[tail] = word;
   st->kbd_tail = next;
   return true;
 }
 
 bool kbd_ring_pop(MachineState* st, uint16_t* word) {
-  if (st->kbd_head == st->kbd_tail) return false;
-  *word = st->kbd_ring[st->kbd_head];
-  st->kbd_head = (st->kbd_head + 1) % KBD_RING_SLOTS;
+  uint16_t head = st->kbd_head % KBD_RING_SLOTS;
+  if (head == st->kbd_tail % KBD_RING_SLOTS) return false;
+  *word = st->kbd_ring[head];
+  st->kbd_head = (head + 1) % KBD_RING_SLOTS;
   return true;
 }
 
-bool kbd_ring_empty(const MachineState* st) { return st->kbd_head == st->kbd_tail; }
+bool kbd_ring_empty(const MachineState* st) {
+  return st->kbd_head % KBD_RING_SLOTS == st->kbd_tail % KBD_RING_SLOTS;
+}
 
 void kbd_ring_clear(MachineState* st) { st->kbd_head = st->kbd_tail = 0; }
 
@@ -32,11 +39,11 @@ namespace {
 // A key typed into a full ring is lost, as on a PC (whose BIOS beeps then);
 // the trace says which one.
 void release_group(MachineState* st, const ScriptGroup& g) {
-  for (uint32_t i = 0; i < g.count; ++i) {
+  for (uint32_t i = 0; i < g.count && g.first + i < uint32_t(SCRIPT_MAX_KEYS); ++i) {
     uint16_t word = st->script_keys[g.first + i];
     if (!kbd_ring_push(st, word)) {
-      TraceEvent("key_dropped").num("code", word & 0xFF).num("scan", word >> 8).emit();
-      TraceEvent("beep").emit();
+      MachineEvent(EV_KEY_DROPPED).num("code", word & 0xFF).num("scan", word >> 8).raise();
+      MachineEvent(EV_BEEP).raise();
     }
   }
   st->script_next_group++;
@@ -45,7 +52,8 @@ void release_group(MachineState* st, const ScriptGroup& g) {
 }  // namespace
 
 void script_release_due(MachineState* st) {
-  while (st->script_active && st->script_next_group < st->script_group_count) {
+  while (st->script_active && st->script_next_group < st->script_group_count &&
+         st->script_next_group < uint32_t(SCRIPT_MAX_GROUPS)) {
     const ScriptGroup& g = st->script_groups[st->script_next_group];
     if (g.kind != GROUP_AT_TIME || st->time_ms < g.at_ms) return;
     release_group(st, g);
@@ -53,7 +61,9 @@ void script_release_due(MachineState* st) {
 }
 
 bool script_release_for_wait(MachineState* st) {
-  if (!st->script_active || st->script_next_group >= st->script_group_count) return false;
+  if (!st->script_active || st->script_next_group >= st->script_group_count ||
+      st->script_next_group >= uint32_t(SCRIPT_MAX_GROUPS))
+    return false;
   const ScriptGroup& g = st->script_groups[st->script_next_group];
   if (g.kind == GROUP_AT_TIME && st->time_ms < g.at_ms) {
     if (st->clock_virtual) {

@@ -43,23 +43,22 @@ uint16_t wait_for_word() {
     if (kbd_ring_pop(st, &word)) return word;
     if (!traced) {
       std::string pages = keep_pages(st);
-      TraceEvent ev("key_wait");
-      ev.raw("screen", screen_json());
+      MachineEvent ev(EV_KEY_WAIT);
+      ev.lazy_json("screen", screen_json);
       if (!pages.empty()) ev.str("pages", pages);
-      ev.emit();
+      ev.raise();
       traced = true;
     }
-    if (p.frontend) p.frontend->flush(Frontend::KEY_WAIT);
     if (script_release_for_wait(st)) continue;
     if (p.frontend && p.frontend->pump_keys(100)) continue;
-    TraceEvent("stalled").emit();
+    MachineEvent(EV_STALLED).raise();
     st->run_end = RUN_END_STALLED;
     machine_exit(EXIT_STALLED);
   }
 }
 
 int deliver(int code) {
-  TraceEvent("key").num("code", code).emit();
+  MachineEvent(EV_KEY).num("code", code).raise();
   return code;
 }
 

@@ -43,6 +43,25 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 
 }  // namespace
 
+bool lpt_output_file(const std::string& output, const std::string& machine_dir, std::string& path) {
+  if (output.empty() || output == "none" || starts_with(output, "device:") || starts_with(output, "pipe:")) return false;
+  bool host = starts_with(output, "file:");
+  std::string name = host ? output.substr(5) : output;
+  if (host && !name.empty() && name[0] == '/') {
+    path = name;
+    return true;
+  }
+  if (name.empty() || name[0] == '/') return false;
+  for (size_t start = 0; start <= name.size();) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  path = machine_dir + "/" + name;
+  return true;
+}
+
 bool LptSink::open(const std::string& output, const std::string& machine_dir, const std::string& log_name) {
   close();
   fault_ = fault_errno_ = 0;
@@ -93,8 +112,8 @@ bool LptSink::open(const std::string& output, const std::string& machine_dir, co
     return true;
   }
   kind_ = FILE;
-  std::string path = starts_with(output, "file:") ? output.substr(5) : output;
-  if (path.empty() || path[0] != '/') path = machine_dir + "/" + path;
+  std::string path;
+  if (!lpt_output_file(output, machine_dir, path)) return fail(EACCES);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   return fd_ >= 0 || fail(errno);
 }

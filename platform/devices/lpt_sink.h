@@ -64,6 +64,13 @@ class LptSink {
   uint8_t buf_[1 << 16];
 };
 
+// The host file an lptN.output value names when it names a file: a plain
+// name is a file in the machine directory and may not leave it (no ".."
+// component, not absolute); "file:/PATH" names any host file. False when
+// the value does not name a file (none, device:, pipe:) or a plain name
+// would leave the machine directory.
+bool lpt_output_file(const std::string& output, const std::string& machine_dir, std::string& path);
+
 // Flushes and closes every printer output of this process; the commands of
 // its pipes have ended when it returns. Runs by itself when the process
 // exits; the next printer call opens the outputs anew.

@@ -2,7 +2,7 @@
 #include "platform/restart.h"
 
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
@@ -13,10 +13,10 @@ unsigned bios_reset_flag(void) { return proc().st->reset_flag; }
 void bios_jump_reset_entry(void) {
   const char* kind = proc().st->reset_flag == BIOS_RESET_WARM ? "warm" : "cold";
   if (setting("bios.restart") == "return") {
-    TraceEvent("restart_returned").str("kind", kind).emit();
+    MachineEvent(EV_RESTART_RETURNED).str("kind", kind).raise();
     return;
   }
-  TraceEvent("restart").str("kind", kind).emit();
+  MachineEvent(EV_RESTART).str("kind", kind).raise();
   proc().st->run_end = RUN_END_RESTARTED;
   // The reset takes the processor away from the program: nothing of it runs
   // after this point. The launcher sees the restart status and may boot.

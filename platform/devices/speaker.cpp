@@ -2,7 +2,7 @@
 #include "platform/speaker.h"
 
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
@@ -11,10 +11,10 @@ void spk_tone(unsigned hz) {
   // the request changes nothing.
   if (hz <= 18) return;
   proc().st->speaker_hz = hz;
-  TraceEvent("tone").num("hz", hz).emit();
+  MachineEvent(EV_TONE).num("hz", hz).raise();
 }
 
 void spk_silence(void) {
   proc().st->speaker_hz = 0;
-  TraceEvent("silence").emit();
+  MachineEvent(EV_SILENCE).raise();
 }

@@ -29,7 +29,10 @@ int attr_of_entry(const std::string& entry, int& dos_err) {
     dos_err = dos_error_from_host(errno);
     return -1;
   }
-  bool dir = S_ISDIR(sb.st_mode);
+  return attr_of_host_entry(entry, S_ISDIR(sb.st_mode), dos_err);
+}
+
+int attr_of_host_entry(const std::string& entry, bool dir, int& dos_err) {
   char buf[16];
   ssize_t n = ::lgetxattr(entry.c_str(), kXattr, buf, sizeof buf - 1);
   int a = dir ? DOS_A_DIREC : DOS_A_ARCH;

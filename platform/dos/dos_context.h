@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_stream.h"
 #include "platform/machine/machine.h"
 
@@ -40,6 +41,8 @@ struct DosContext {
   int redirect_fd[2] = {-1, -1};
   // Each drive root's real host path, found once: every path lookup needs it.
   std::array<std::string, DOS_DRIVES> real_roots;
+  // Directories resolved before, per drive (dos_dir_memo.h).
+  std::array<DirMemo, DOS_DRIVES> dir_memo;
 };
 
 // The context of the attached process, made on first use.

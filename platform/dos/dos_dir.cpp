@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos/dos_context.h"
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/machine/machine.h"
@@ -40,11 +41,12 @@ bool is_current_directory(const DosResolved& r) {
   const char* cwd = proc().st->cwd[r.drive];
   std::string cur(cwd, strnlen(cwd, DOS_CWD_MAX));
   if (r.dos.compare(2, std::string::npos, cur) == 0) return true;
-  std::string full = std::string(1, char('A' + r.drive)) + ":" + cur;
+  std::string here = std::string(1, char('A' + r.drive)) + ":.";
   DosResolved c;
   int err;
-  return dos_resolve(full.c_str(), c, err) && c.exists && c.is_dir && !r.target.empty() &&
-         same_host_entry(c.target, r.target);
+  if (!dos_resolve(here.c_str(), c, err) || !c.exists || !c.is_dir || r.target.empty()) return false;
+  if (c.ino && r.ino) return c.dev == r.dev && c.ino == r.ino;
+  return same_host_entry(c.target, r.target);
 }
 
 }  // namespace
@@ -71,6 +73,7 @@ int dos_chdir(const char* path) {
   if (dir_path_length(r) > kDirPathMax) return dos_fail(DOS_ENOPATH);
   std::string dir = r.dos.substr(2);
   std::memcpy(proc().st->cwd[r.drive], dir.c_str(), dir.size() + 1);
+  dir_memo_keep(r);  // names in it are resolved from here on
   return 0;
 }
 
@@ -90,6 +93,7 @@ int dos_rmdir(const char* path) {
     if (errno == ENOTEMPTY || errno == EEXIST) return dos_fail(DOS_EACCES);
     return dos_fail(dos_error_from_host(errno));
   }
+  dir_memo_forget(r.drive, r.dos.substr(2));
   return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/dos_attr.h"
 #include "platform/dos/dos_context.h"
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 
@@ -195,8 +196,12 @@ int dos_delete(const char* path) {
   if (!r.exists) return dos_fail(DOS_ENOENT);
   // The entry itself goes: a symbolic link, never what it points to.
   if (r.is_root || (!r.is_link && r.is_dir)) return dos_fail(DOS_EACCES);
-  if (!r.is_link && read_only(r.entry)) return dos_fail(DOS_EACCES);
-  return ::unlink(r.entry.c_str()) == 0 ? 0 : host_fail();
+  // The resolution looked at the entry already: a plain file, so only its
+  // stored attributes are read.
+  if (!r.is_link && (attr_of_host_entry(r.entry, false, err) & DOS_A_RDONLY)) return dos_fail(DOS_EACCES);
+  if (::unlink(r.entry.c_str()) != 0) return host_fail();
+  if (r.is_link) dir_memo_forget(r.drive, r.dos.substr(2));  // it may have stood for a directory
+  return 0;
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -211,8 +216,10 @@ int dos_rename(const char* from, const char* to) {
   if (!b.name_valid) return dos_fail(DOS_ENOPATH);
   // DOS renames a directory in place; it does not move it elsewhere.
   if (a.is_dir && !a.is_link && a.parent != b.parent) return dos_fail(DOS_EACCES);
-  if (::renameat2(AT_FDCWD, a.entry.c_str(), AT_FDCWD, b.entry.c_str(), RENAME_NOREPLACE) == 0)
+  if (::renameat2(AT_FDCWD, a.entry.c_str(), AT_FDCWD, b.entry.c_str(), RENAME_NOREPLACE) == 0) {
+    dir_memo_forget_all();  // names below a renamed directory are elsewhere now
     return 0;
+  }
   if (errno == EEXIST) return dos_fail(DOS_EACCES);
   return host_fail();
 }

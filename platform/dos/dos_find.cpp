@@ -209,7 +209,7 @@ bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindReco
   int attrib = DOS_A_DIREC;
   if (e.dos != "." && e.dos != "..") {
     int err;
-    attrib = attr_of_entry(e.host, err);
+    attrib = attr_of_host_entry(e.host, S_ISDIR(sb.st_mode), err);
     if (attrib < 0) return false;
   }
   // Hidden, system and directory entries only when asked for; a volume
@@ -271,7 +271,9 @@ int dos_find_first(const char* pattern, int attrib, DosFindRecord* rec) {
 
   Search s;
   s.root = r.root;
-  if (!list_directory(dir, real_path(dir) != r.root, fcb_of_pattern(name), s.entries))
+  // A resolved directory's host path has its links resolved already: it is
+  // the drive's root only when it is the root's path itself.
+  if (!list_directory(dir, dir != r.root, fcb_of_pattern(name), s.entries))
     return dos_fail(DOS_ENOPATH);
 
   SearchState st{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_context.h"
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/machine/machine.h"
 
@@ -132,6 +133,91 @@ std::string dos_drive_root(int drive) {
   return root;
 }
 
+namespace {
+
+// Fills `out` for the last component `last` of a path whose directories
+// resolved to host directory `cur` (DOS form `dos_dir`, "" for the root).
+void resolve_last(DosResolved& out, const std::string& cur, const std::string& dos_dir, const std::string& last) {
+  std::string drive_prefix = std::string(1, char('A' + out.drive)) + ":";
+  out.dos_dir = dos_dir.empty() ? "\\" : dos_dir;
+  out.parent = cur;
+  std::string cut = dos_name_cut(last);
+  out.name_valid = dos_name_valid(cut);
+  struct stat sb;
+  std::string found = out.name_valid ? lookup_entry(cur, last, sb) : "";
+  out.name = found.empty() ? cut : found;
+  out.entry = cur + "/" + out.name;
+  out.dos = drive_prefix + dos_dir + "\\" + upper(out.name);
+  if (found.empty()) {
+    out.target = out.entry;
+    return;
+  }
+  out.exists = true;
+  if (S_ISLNK(sb.st_mode)) {
+    out.is_link = true;
+    std::string real = real_path(out.entry);
+    if (!real.empty() && inside(real, out.root) && ::stat(real.c_str(), &sb) == 0) {
+      out.target = real;
+      out.is_dir = S_ISDIR(sb.st_mode);
+      out.dev = sb.st_dev;
+      out.ino = sb.st_ino;
+    }
+  } else {
+    out.target = out.entry;
+    out.is_dir = S_ISDIR(sb.st_mode);
+    out.dev = sb.st_dev;
+    out.ino = sb.st_ino;
+  }
+}
+
+// The current directory `here` of `drive`, from the memo or resolved now
+// and remembered; nullptr when it does not resolve to a directory (the
+// full resolution then reports why).
+const DosResolved* current_dir(int drive, const std::string& here) {
+  if (const DosResolved* d = dir_memo_find(drive, here)) return d;
+  std::string full = std::string(1, char('A' + drive)) + ":" + here;
+  DosResolved r;
+  int err;
+  if (here.empty() || !is_sep(here[0]) || !dos_resolve(full.c_str(), r, err) || !r.exists || !r.is_dir ||
+      r.target.empty() || r.dos.compare(2, std::string::npos, here) != 0)
+    return nullptr;
+  dir_memo_keep(r);
+  return dir_memo_find(drive, here);
+}
+
+// The DOS directory above `dir` ("\A\B" -> "\A", "\A" -> "\", "\" stays).
+std::string dos_parent_dir(const std::string& dir) {
+  size_t cut = dir.rfind('\\');
+  return cut == 0 || cut == std::string::npos ? "\\" : dir.substr(0, cut);
+}
+
+// A name in the current directory, the current directory itself or its
+// parent, resolved from the remembered current directory: only the last
+// component is looked at. A one-component name other than ".." cannot leave
+// the directory (a link among them is checked as in the full walk), and
+// ".." is the textual parent, as in the full walk. False when the
+// remembered directories do not cover the path.
+bool resolve_here(std::string_view rest, DosResolved& out) {
+  const char* cwd = proc().st->cwd[out.drive];
+  std::string here(cwd, strnlen(cwd, DOS_CWD_MAX));
+  if (rest == "..") {
+    const DosResolved* up = dir_memo_find(out.drive, dos_parent_dir(here));
+    if (!up) return false;
+    out = *up;
+    return true;
+  }
+  const DosResolved* d = current_dir(out.drive, here);
+  if (!d) return false;
+  if (rest.empty() || rest == ".") {
+    out = *d;
+    return true;
+  }
+  resolve_last(out, d->target, d->is_root ? std::string() : d->dos.substr(2), std::string(rest));
+  return true;
+}
+
+}  // namespace
+
 bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   out = DosResolved();
   if (!dos_path || !*dos_path) {
@@ -160,6 +246,14 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
     dos_err = DOS_ENOPATH;
     return false;
   }
+  out.drive = drive;
+  out.root = root;
+  if (rest.find_first_of("\\/") == std::string_view::npos) {
+    if (resolve_here(rest, out)) return true;
+    out = DosResolved();
+    out.drive = drive;
+    out.root = root;
+  }
 
   std::vector<std::string> comps;
   if (rest.empty() || !is_sep(rest[0])) {
@@ -168,8 +262,6 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   }
   split_into(rest, comps);
 
-  out.drive = drive;
-  out.root = root;
   std::string cur = root;
   std::string dos_dir;
   for (size_t i = 0; i + 1 < comps.size(); i++) {
@@ -197,40 +289,15 @@ bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
     dos_dir += "\\" + upper(n);
   }
 
-  std::string drive_prefix = std::string(1, char('A' + drive)) + ":";
-  out.dos_dir = dos_dir.empty() ? "\\" : dos_dir;
-  out.parent = cur;
   if (comps.empty()) {
+    out.dos_dir = "\\";
+    out.parent = root;
     out.is_root = out.exists = out.is_dir = true;
     out.entry = out.target = root;
-    out.dos = drive_prefix + "\\";
+    out.dos = std::string(1, char('A' + drive)) + ":\\";
     return true;
   }
-
-  const std::string& last = comps.back();
-  std::string cut = dos_name_cut(last);
-  out.name_valid = dos_name_valid(cut);
-  struct stat sb;
-  std::string found = out.name_valid ? lookup_entry(cur, last, sb) : "";
-  out.name = found.empty() ? cut : found;
-  out.entry = cur + "/" + out.name;
-  out.dos = drive_prefix + dos_dir + "\\" + upper(out.name);
-  if (found.empty()) {
-    out.target = out.entry;
-    return true;
-  }
-  out.exists = true;
-  if (S_ISLNK(sb.st_mode)) {
-    out.is_link = true;
-    std::string real = real_path(out.entry);
-    if (!real.empty() && inside(real, root) && ::stat(real.c_str(), &sb) == 0) {
-      out.target = real;
-      out.is_dir = S_ISDIR(sb.st_mode);
-    }
-  } else {
-    out.target = out.entry;
-    out.is_dir = S_ISDIR(sb.st_mode);
-  }
+  resolve_last(out, cur, dos_dir, comps.back());
   return true;
 }
 

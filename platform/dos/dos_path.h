@@ -4,6 +4,7 @@
 // leaves its drive's root (".." stops at the root, and a symbolic link whose
 // target lies outside the drive is not followed).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ struct DosResolved {
   bool is_dir = false;      // target is a directory
   bool is_link = false;     // entry is a symbolic link
   bool name_valid = true;   // the last component is a usable 8.3 name (no wildcard, ...)
+  uint64_t dev = 0, ino = 0;  // the host identity of target when looked up (0 for a root)
 };
 
 // Resolves a DOS path whose directories exist; the last component may be

@@ -1,5 +1,5 @@
 // Starting programs on the machine. The host file behind the DOS name is
-// executed directly; the machine travels in DOSPC_MACHINE and the shared
+// executed directly; the machine travels in MACHINE_ENV and the shared
 // state file, so the child sees what the parent left and the parent sees
 // what the child drew.
 #include "platform/dos_process.h"
@@ -14,23 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_stream.h"
 #include "platform/dos/host_exec.h"
 #include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
 namespace {
-
-std::string args_json(char* const argv[]) {
-  std::string out = "[";
-  for (int i = 1; argv && argv[i]; ++i) out += (i > 1 ? "," : "") + json_quote(argv[i]);
-  return out + "]";
-}
 
 int map_exec_errno(int e) {
   switch (e) {
@@ -64,35 +59,36 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   Process& p = proc();
   std::string host;
   int err = 0;
-  TraceEvent("spawn").str("program", program).raw("args", args_json(argv)).emit();
+  MachineEvent(EV_SPAWN).dos_text("program", program).dos_args("args", argv).raise();
   if (!dos_host_path_of(program, host, err)) {
-    TraceEvent("spawn_failed").str("program", program).num("error", err).emit();
+    MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", err).raise();
     dos_set_errno(err);
     return -1;
   }
   flush_standard_streams();
-  if (p.frontend) p.frontend->flush(Frontend::START);
+  MachineEvent(EV_HANDOVER).raise();
 
   // The exec error, if any, comes back through a pipe closed on exec.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    TraceEvent("spawn_failed").str("program", program).num("error", DOS_ENOMEM).emit();
+    MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", DOS_ENOMEM).raise();
     dos_set_errno(DOS_ENOMEM);
     return -1;
   }
   std::vector<char*> args = host_argv(program, argv);
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
-    TraceEvent("spawn_failed").str("program", program).num("error", DOS_ENOMEM).emit();
+    MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", DOS_ENOMEM).raise();
     dos_set_errno(DOS_ENOMEM);
     return -1;
   }
   if (pid == 0) {
     ::close(fds[0]);
-    setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
-    host_exec(host, args.data());
+    host_die_with_parent(self);
+    host_exec_on_machine(host, args.data(), p.dir);
     int e = errno;
     (void)!::write(fds[1], &e, sizeof e);
     _exit(127);
@@ -106,16 +102,16 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   }
   if (got == (ssize_t)sizeof exec_errno) {
     err = map_exec_errno(exec_errno);
-    TraceEvent("spawn_failed").str("program", program).num("error", err).emit();
+    MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", err).raise();
     dos_set_errno(err);
     return -1;
   }
   // The child may have moved the cursor and changed the screen; the C
   // library's window and colours of this process stay as they were.
+  dir_memo_forget_all();  // the child may have changed any directory
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (WIFSIGNALED(status)) TraceEvent("crash").str("program", program).num("signal", WTERMSIG(status)).emit();
-  TraceEvent("spawn_end").str("program", program).num("code", code).emit();
-  if (p.frontend) p.frontend->flush(Frontend::START);
+  if (WIFSIGNALED(status)) MachineEvent(EV_CRASH).dos_text("program", program).num("signal", WTERMSIG(status)).raise();
+  MachineEvent(EV_SPAWN_END).dos_text("program", program).num("code", code).raise();
   return code;
 }
 
@@ -124,20 +120,18 @@ int dos_exec(const char* program, char* const argv[]) {
   std::string host;
   int err = 0;
   if (!dos_host_path_of(program, host, err)) {
-    TraceEvent("exec_failed").str("program", program).raw("args", args_json(argv)).num("error", err).emit();
+    MachineEvent(EV_EXEC_FAILED).dos_text("program", program).dos_args("args", argv).num("error", err).raise();
     dos_set_errno(err);
     return -1;
   }
   // Open files stay open should the start fail; their buffers go out first.
   dos_flushall();
   flush_standard_streams();
-  TraceEvent("exec").str("program", program).raw("args", args_json(argv)).emit();
-  if (p.frontend) p.frontend->flush(Frontend::END);
+  MachineEvent(EV_EXEC).dos_text("program", program).dos_args("args", argv).raise();
   std::vector<char*> args = host_argv(program, argv);
-  setenv("DOSPC_MACHINE", p.dir.c_str(), 1);
-  host_exec(host, args.data());
+  host_exec_on_machine(host, args.data(), p.dir);
   err = map_exec_errno(errno);
-  TraceEvent("exec_failed").str("program", program).num("error", err).emit();
+  MachineEvent(EV_EXEC_FAILED).dos_text("program", program).num("error", err).raise();
   dos_set_errno(err);
   return -1;
 }

@@ -4,10 +4,11 @@
 // A stream is idle, reading or writing. Reading: the buffer holds bytes of
 // the file starting at offset `base`; writing: it holds bytes still to be
 // written at `base`. Byte-mode streams expose the buffer through the public
-// rpos/rend (reading) or wpos/wend (writing) pointers, so dos_fgetc and
-// dos_fputc run inline; text-mode streams keep those pointers equal and
-// their own cursor in `cur`/`lim`, so every byte takes the slow path, where
-// CR and Ctrl-Z are handled on reading and LF becomes CR LF on writing.
+// rbuf with the indices rpos/rlen (reading) or wbuf with wpos/wlen
+// (writing), so dos_fgetc and dos_fputc run inline; text-mode streams keep
+// both indices 0 and their own cursor in `cur`/`lim`, so every byte takes
+// the slow path, where CR and Ctrl-Z are handled on reading and LF becomes
+// CR LF on writing.
 #include "platform/dos_stream.h"
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@
 #include "platform/dos/dos_context.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 
@@ -239,7 +240,7 @@ int put_bytes(DOSFILE* f, const char* p, size_t n) {
 // ---- The console device ---------------------------------------------------
 
 bool pc::dos_std_write(int handle, const char* bytes, size_t count, bool text) {
-  TraceEvent(handle == 2 ? "stderr" : "stdout").dos_text("text", std::string_view(bytes, count)).emit();
+  MachineEvent(handle == 2 ? EV_STDERR : EV_STDOUT).dos_text("text", std::string_view(bytes, count)).raise();
   std::string out;
   if (text) {
     out.reserve(count + count / 8);

@@ -1,6 +1,8 @@
 // The fault injector: every host file operation of the DOS layer is counted
 // here, and the machine's faults.* settings pick the ones that fail, so a
 // test can prove a program's failure paths without touching the host.
+#include <signal.h>
+
 #include <cstring>
 
 #include "platform/machine/machine.h"
@@ -14,6 +16,10 @@ const char* const kKindNames[FAULT_KIND_COUNT] = {
 };
 
 }  // namespace
+
+const char* fault_kind_name(int kind) {
+  return kind >= 0 && kind < FAULT_KIND_COUNT ? kKindNames[kind] : "any";
+}
 
 bool fault_injected(FaultKind kind, int* dos_error) {
   Process& p = proc();
@@ -33,6 +39,9 @@ bool fault_injected(FaultKind kind, int* dos_error) {
   uint64_t at = (uint64_t)setting_long("faults.at", 1);
   uint64_t count = (uint64_t)setting_long("faults.count", 1);
   if (n < at || (count != 0 && n >= at + count)) return false;
+  // A crash or a power cut just before the operation: nothing of it, and
+  // nothing the program still held in its buffers, reaches the disk.
+  if (setting("faults.action") == "kill") ::raise(SIGKILL);
   if (dos_error) *dos_error = (int)setting_long("faults.error", 5);
   return true;
 }

@@ -1,7 +1,9 @@
 #include "platform/dos/host_exec.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,11 @@
 extern char** environ;
 
 namespace pc {
+
+void host_die_with_parent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(128 + SIGTERM);
+}
 
 void host_exec(const std::string& host, char* const argv[]) {
   execv(host.c_str(), argv);
@@ -36,6 +43,11 @@ void host_exec(const std::string& host, char* const argv[]) {
   saved = errno;
   ::close(mem);
   errno = saved;
+}
+
+void host_exec_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir) {
+  if (setenv(MACHINE_ENV, machine_dir.c_str(), 1) != 0) return;
+  host_exec(host, argv);
 }
 
 }  // namespace pc

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/devices/kbd_ring.h"
+#include "platform/machine/state_check.h"
 #include "platform/recorder/trace.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,15 @@ bool read_text(const std::string& path, std::string& out) {
 
 void copy_path(char* dst, size_t size, const std::string& src) {
   std::snprintf(dst, size, "%s", src.c_str());
+}
+
+// A state whose header is right but whose fields are not (a damaged file)
+// starts again from power-on rather than lead a service astray.
+void reset_if_damaged(MachineState* st, const std::string& path) {
+  std::string why;
+  if (state_valid(st, why)) return;
+  std::fprintf(stderr, "dospc: %s is damaged (%s): the machine starts from power-on\n", path.c_str(), why.c_str());
+  machine_power_on(st);
 }
 
 }  // namespace
@@ -130,6 +140,8 @@ MachineState* machine_map_state(const std::string& dir, std::string& err) {
   auto* st = static_cast<MachineState*>(p);
   if (fresh || st->magic != STATE_MAGIC || st->version != STATE_VERSION || st->size != sizeof(MachineState))
     machine_power_on(st);
+  else
+    reset_if_damaged(st, path);
   return st;
 }
 
@@ -204,6 +216,26 @@ Process& proc() {
 
 bool proc_attached() { return g_proc != nullptr; }
 
+MachineState* machine_prepare(const std::string& dir, const std::vector<std::string>& overrides, bool headless,
+                              std::string& err) {
+  SettingMap settings;
+  if (!machine_create(dir, err) || !machine_load_settings(dir, overrides, settings, err)) return nullptr;
+  MachineState* st = machine_map_state(dir, err);
+  if (!st) return nullptr;
+  if (!machine_begin_run(st, dir, settings, headless, err)) {
+    machine_unmap_state(st);
+    return nullptr;
+  }
+  return st;
+}
+
+bool machine_open(const std::string& dir, const std::vector<std::string>& overrides, bool headless, std::string& err) {
+  MachineState* st = machine_prepare(dir, overrides, headless, err);
+  if (!st) return false;
+  machine_unmap_state(st);
+  return machine_attach(dir, err);
+}
+
 bool machine_attach(const std::string& dir, std::string& err) {
   if (g_proc) return true;
   MachineState* st = machine_map_state(dir, err);
@@ -226,7 +258,32 @@ bool machine_attach(const std::string& dir, std::string& err) {
   int cell = (st->cursor_row * SCREEN_COLS + st->cursor_col) % (SCREEN_ROWS * SCREEN_COLS);
   p->con.attr = st->video[cell * 2 + 1] & 0x7F;
   g_proc = p;
+  if (p->trace_fd >= 0) machine_trace_to(p->trace_fd);
   return true;
+}
+
+void machine_trace_to(int fd) {
+  Process& p = proc();
+  if (p.trace_writer) event_unsubscribe(p.trace_writer.get());
+  p.trace_writer.reset();
+  if (p.trace_fd >= 0 && p.trace_fd != fd) ::close(p.trace_fd);
+  p.trace_fd = fd;
+  if (fd < 0) return;
+  p.trace_writer = trace_writer_open(fd);
+  event_subscribe(p.trace_writer.get());
+}
+
+void machine_add_observer(std::unique_ptr<EventSubscriber> s) {
+  if (!s) return;
+  event_subscribe(s.get());
+  proc().observers.push_back(std::move(s));
+}
+
+void machine_set_frontend(std::unique_ptr<Frontend> f) {
+  Process& p = proc();
+  if (p.frontend) event_unsubscribe(p.frontend.get());
+  p.frontend = std::move(f);
+  if (p.frontend) event_subscribe(p.frontend.get());
 }
 
 void machine_detach() {
@@ -240,8 +297,10 @@ void machine_detach() {
   p->far_memory.reset();
   if (p->dos) dos_context_free(p->dos);
   p->dos = nullptr;
-  p->frontend.reset();
-  if (p->trace_fd >= 0) ::close(p->trace_fd);
+  machine_set_frontend(nullptr);
+  for (auto& o : p->observers) event_unsubscribe(o.get());
+  p->observers.clear();
+  machine_trace_to(-1);
   machine_unmap_state(p->st);
   g_proc = nullptr;
   delete p;

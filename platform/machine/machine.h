@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/machine_events.h"
 #include "platform/machine/machine_state.h"
 
 namespace pc {
@@ -18,10 +19,19 @@ namespace pc {
 // "section.key" (lower case) -> value, after defaults, machine.ini and --set.
 using SettingMap = std::map<std::string, std::string>;
 
+// What a value of a key may be.
+struct SettingRule {
+  enum Kind { TEXT, WORDS, NUMBER, CUSTOM } kind = TEXT;
+  const char* words = nullptr;  // WORDS: the words allowed, blank-separated, read without case
+  long min = 0, max = 0;        // NUMBER: decimal or 0x hex, within min..max
+  bool (*check)(const std::string& value, std::string& why) = nullptr;  // CUSTOM
+};
+
 struct SettingInfo {
-  const char* key;      // "dos.version"
+  const char* key;      // "dos.version": section.key
   const char* def;      // default value
-  const char* doc;      // one line for machine.ini and docs/machine.md
+  const char* doc;      // one line for machine.ini and `dospc settings`
+  SettingRule rule;
 };
 
 // Every known key, in the order machine.ini documents them.
@@ -41,6 +51,9 @@ SettingMap settings_defaults();
 std::string settings_to_ini(const SettingMap& s);
 // The text of a fresh machine.ini: every key with its default and its doc line.
 std::string settings_default_ini();
+// The same with the values of `values` (a key that differs from its default
+// also names the default).
+std::string settings_ini_text(const SettingMap& values);
 
 // ---- Machine directory ----------------------------------------------------
 
@@ -70,6 +83,15 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
 // The default machine used when a program binary runs without the launcher.
 std::string machine_default_dir();
 
+// The machine set-up every run starts with: makes DIR a machine when it is
+// not one, reads its settings with `overrides`, maps the state and begins
+// the run. Returns the mapped state (the caller unmaps it), or nullptr with
+// `err`.
+MachineState* machine_prepare(const std::string& dir, const std::vector<std::string>& overrides, bool headless,
+                              std::string& err);
+// machine_prepare, then attach this process to the machine.
+bool machine_open(const std::string& dir, const std::vector<std::string>& overrides, bool headless, std::string& err);
+
 // ---- The process's view ---------------------------------------------------
 
 // Fault injector kinds: every host file operation of the DOS layer counts
@@ -80,14 +102,18 @@ enum FaultKind {
   FAULT_FIND, FAULT_ATTRIB, FAULT_EXISTS, FAULT_KIND_COUNT
 };
 static_assert(FAULT_KIND_COUNT <= FAULT_KINDS);
+// The faults.op name of a kind ("open", ...); "any" for FAULT_KIND_COUNT,
+// the counter of them all.
+const char* fault_kind_name(int kind);
 
 struct DosContext;  // open handles, streams and errno of the DOS layer
 void dos_context_free(DosContext* ctx);
 
-// Things a frontend does for the process: show the machine and feed keys.
-struct Frontend {
-  virtual ~Frontend() = default;
+// Things a frontend does for the process: show the machine (it subscribes
+// to the machine's events) and feed keys.
+struct Frontend : EventSubscriber {
   enum Reason { START, KEY_WAIT, WAIT, OUTPUT, END };
+  // Brings what the person sees up to date with the machine.
   virtual void flush(Reason why) = 0;
   // Called while the program waits for a key with an empty ring; puts the
   // keys that arrived into the ring. Returns false when no key can ever
@@ -119,6 +145,13 @@ struct Process {
   std::unique_ptr<ServiceState> searches;  // open find first/next searches
   std::unique_ptr<ServiceState> far_memory;  // far blocks this process holds
   std::unique_ptr<Frontend> frontend;
+  // The event bus of this process: who is told, and the masks of the
+  // event types somebody wants and somebody reads the fields of.
+  std::vector<EventSubscriber*> subscribers;
+  uint64_t events_wanted = 0;
+  uint64_t event_fields_wanted = 0;
+  std::unique_ptr<EventSubscriber> trace_writer;
+  std::vector<std::unique_ptr<EventSubscriber>> observers;
 };
 
 // The machine this process is attached to. Calling a service before
@@ -127,8 +160,18 @@ Process& proc();
 bool proc_attached();
 
 // Attaches to the machine in DIR (already prepared by machine_begin_run).
+// The trace writer subscribes when the run has a trace.
 bool machine_attach(const std::string& dir, std::string& err);
 void machine_detach();
+// Makes `fd` (or none: -1) the trace of this process: the trace writer
+// subscribes to the events and writes them there. The process closes the
+// previous trace descriptor.
+void machine_trace_to(int fd);
+// Makes `f` (or none) the process's frontend, subscribed to the events.
+void machine_set_frontend(std::unique_ptr<Frontend> f);
+// Subscribes one more observer of the machine (a recorder, a sound
+// output) for as long as the process is attached; nullptr does nothing.
+void machine_add_observer(std::unique_ptr<EventSubscriber> s);
 
 // A setting of the attached machine ("" when unknown).
 const std::string& setting(const std::string& key);

@@ -4,7 +4,7 @@
 #include "platform/dos_stream.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 
@@ -14,8 +14,7 @@ void machine_exit(int code) {
     dos_fcloseall();
     dos_fflush(dos_stdout());
     dos_fflush(dos_stderr());
-    TraceEvent("exit").num("code", code).emit();
-    if (proc().frontend) proc().frontend->flush(Frontend::END);
+    MachineEvent(EV_EXIT).num("code", code).raise();
     machine_detach();
   }
   std::exit(code);

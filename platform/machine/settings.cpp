@@ -1,11 +1,14 @@
-// The machine's settings: the catalogue of keys with their defaults, the
-// machine.ini reader and the --set assignments.
+// The machine's settings: the catalogue, where each key is declared once
+// with its default, its description and its rule; the machine.ini reader
+// and the --set assignments check against it. docs/machine.md's table is
+// kept in step with it by a test.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
+#include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -32,43 +35,154 @@ bool parse_number(const std::string& v, long min, long max, long* out) {
   return true;
 }
 
-bool one_of(const std::string& v, std::initializer_list<const char*> options) {
-  for (const char* o : options)
-    if (v == o) return true;
-  return false;
+bool check_version(const std::string& v, std::string& why) {
+  size_t dot = v.find('.');
+  bool ok = dot != std::string::npos && parse_number(v.substr(0, dot), 2, 99, nullptr) &&
+            v.substr(dot + 1).find_first_not_of("0123456789") == std::string::npos &&
+            parse_number(v.substr(dot + 1), 0, 99, nullptr) && v[0] != '0';
+  if (!ok) why = "must be MAJOR.MINOR, for example 6.22";
+  return ok;
+}
+
+bool check_cwd(const std::string& v, std::string& why) {
+  bool ok = v.size() >= 3 && std::isalpha((unsigned char)v[0]) && v[1] == ':' && (v[2] == '\\' || v[2] == '/');
+  if (!ok) why = "must be a drive and an absolute directory, for example C:\\DIST";
+  return ok;
+}
+
+bool check_status_after(const std::string& v, std::string& why) {
+  size_t colon = v.find(':');
+  bool ok = v.empty() || (colon != std::string::npos && parse_number(v.substr(0, colon), 0, 2000000000L, nullptr) &&
+                          parse_number(v.substr(colon + 1), 0, 255, nullptr));
+  if (!ok) why = "must be COUNT:STATUS, for example 100:0x30";
+  return ok;
+}
+
+// A printer output: a file name stays in the machine directory; a host
+// file elsewhere must be written as file:/PATH.
+bool check_output(const std::string& v, std::string& why) {
+  std::string path;
+  bool named_file = !(v.empty() || v == "none" || v.rfind("device:", 0) == 0 || v.rfind("pipe:", 0) == 0);
+  bool ok = !named_file || lpt_output_file(v, "", path);
+  if (!ok) why = ": a file name stays in the machine directory (no '..', not absolute); write file:/PATH for a host file";
+  return ok;
+}
+
+constexpr long kMany = 1000000000L;
+
+SettingRule words(const char* list) { return SettingRule{SettingRule::WORDS, list, 0, 0, nullptr}; }
+SettingRule number(long min, long max) { return SettingRule{SettingRule::NUMBER, nullptr, min, max, nullptr}; }
+SettingRule byte_value() { return number(0, 255); }
+SettingRule custom(bool (*check)(const std::string&, std::string&)) {
+  return SettingRule{SettingRule::CUSTOM, nullptr, 0, 0, check};
+}
+
+// One printer port's four keys.
+void add_port(std::vector<SettingInfo>& cat, int n) {
+  static const char* const keys[3][4] = {
+      {"lpt1.status", "lpt1.output", "lpt1.status_after", "lpt1.byte_ms"},
+      {"lpt2.status", "lpt2.output", "lpt2.status_after", "lpt2.byte_ms"},
+      {"lpt3.status", "lpt3.output", "lpt3.status_after", "lpt3.byte_ms"}};
+  static const char* const outputs[3] = {"lpt1.prn", "lpt2.prn", "lpt3.prn"};
+  const char* const* k = keys[n - 1];
+  if (n == 1) {
+    cat.push_back({k[0], "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)", byte_value()});
+    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, device:/dev/usb/lp0, pipe:COMMAND, or none", custom(check_output)});
+    cat.push_back({k[2], "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)", custom(check_status_after)});
+    cat.push_back({k[3], "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)", number(0, kMany)});
+    return;
+  }
+  static const char* const docs[3][4] = {
+      {}, {"status byte of LPT2", "where LPT2's bytes go", "COUNT:STATUS for LPT2", "ms per byte on LPT2"},
+      {"status byte of LPT3", "where LPT3's bytes go", "COUNT:STATUS for LPT3", "ms per byte on LPT3"}};
+  cat.push_back({k[0], "0x90", docs[n - 1][0], byte_value()});
+  cat.push_back({k[1], outputs[n - 1], docs[n - 1][1], custom(check_output)});
+  cat.push_back({k[2], "", docs[n - 1][2], custom(check_status_after)});
+  cat.push_back({k[3], "0", docs[n - 1][3], number(0, kMany)});
+}
+
+std::vector<SettingInfo> make_catalogue() {
+  std::vector<SettingInfo> cat = {
+      {"dos.version", "6.22", "DOS version the programs see, MAJOR.MINOR as DOS reports it (3.30, 5.0, 6.22)",
+       custom(check_version)},
+      {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)", custom(check_cwd)},
+      {"display.adapter", "vga",
+       "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none",
+       words("vga ega ega64 egamono cga mcga hercules ibm8514 pc3270 none")},
+      {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)",
+       words("auto real virtual")},
+      {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once", number(0, kMany)},
+      {"bios.restart", "reset",
+       "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)",
+       words("reset return")},
+  };
+  for (int n = 1; n <= 3; ++n) add_port(cat, n);
+  cat.insert(cat.end(), {
+      {"faults.op", "none",
+       "kind of host file operation the fault injector fails: none, any, open, read, write, seek, size, close, delete, "
+       "rename, mkdir, rmdir, chdir, find, attrib, exists",
+       words("none any open read write seek size close delete rename mkdir rmdir chdir find attrib exists")},
+      {"faults.at", "1", "the first operation of that kind that fails (1 = the first one of the run)", number(1, kMany)},
+      {"faults.count", "1", "how many operations fail from there on (0 = every one)", number(0, kMany)},
+      {"faults.error", "5", "DOS error number the failed operation reports (5 Permission denied, 28 disk full)",
+       byte_value()},
+      {"faults.action", "fail",
+       "what the picked operations do: fail (they report faults.error) or kill (the program is killed by SIGKILL "
+       "just before the first of them, as by a crash)",
+       words("fail kill")},
+  });
+  return cat;
+}
+
+const SettingInfo* find_setting(const std::string& key) {
+  for (const SettingInfo& s : setting_catalogue())
+    if (key == s.key) return &s;
+  return nullptr;
+}
+
+// Checks `v` against the key's rule; a word is read without case and
+// stored in lower case.
+bool check_value(const SettingInfo& s, std::string& v, std::string& err) {
+  const SettingRule& r = s.rule;
+  std::string why;
+  bool ok = true;
+  switch (r.kind) {
+    case SettingRule::TEXT: break;
+    case SettingRule::WORDS: {
+      std::string w = lower(v);
+      std::istringstream list(r.words);
+      ok = false;
+      for (std::string option; list >> option;) ok = ok || option == w;
+      if (ok) v = w;
+      else why = std::string("must be one of: ") + r.words;
+      break;
+    }
+    case SettingRule::NUMBER:
+      ok = parse_number(v, r.min, r.max, nullptr);
+      if (!ok) why = "must be a number from " + std::to_string(r.min) + " to " + std::to_string(r.max) + " (0x.. allowed)";
+      break;
+    case SettingRule::CUSTOM: ok = r.check(v, why); break;
+  }
+  // A reason that starts with ':' is a sentence of its own after the key.
+  if (!ok) err = std::string(s.key) + (why[0] == ':' ? "" : " ") + why + ", got '" + v + "'";
+  return ok;
+}
+
+bool check_and_store(const std::string& key, std::string value, SettingMap& out, std::string& err) {
+  const SettingInfo* s = find_setting(key);
+  if (!s) {
+    err = "unknown setting '" + key + "'";
+    return false;
+  }
+  if (!check_value(*s, value, err)) return false;
+  out[key] = value;
+  return true;
 }
 
 }  // namespace
 
 const std::vector<SettingInfo>& setting_catalogue() {
-  static const std::vector<SettingInfo> cat = {
-      {"dos.version", "6.22", "DOS version the programs see, MAJOR.MINOR as DOS reports it (3.30, 5.0, 6.22)"},
-      {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)"},
-      {"display.adapter", "vga",
-       "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none"},
-      {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)"},
-      {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once"},
-      {"bios.restart", "reset",
-       "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)"},
-      {"lpt1.status", "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)"},
-      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, device:/dev/usb/lp0, pipe:COMMAND, or none"},
-      {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)"},
-      {"lpt1.byte_ms", "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)"},
-      {"lpt2.status", "0x90", "status byte of LPT2"},
-      {"lpt2.output", "lpt2.prn", "where LPT2's bytes go"},
-      {"lpt2.status_after", "", "COUNT:STATUS for LPT2"},
-      {"lpt2.byte_ms", "0", "ms per byte on LPT2"},
-      {"lpt3.status", "0x90", "status byte of LPT3"},
-      {"lpt3.output", "lpt3.prn", "where LPT3's bytes go"},
-      {"lpt3.status_after", "", "COUNT:STATUS for LPT3"},
-      {"lpt3.byte_ms", "0", "ms per byte on LPT3"},
-      {"faults.op", "none",
-       "kind of host file operation the fault injector fails: none, any, open, read, write, seek, size, close, delete, "
-       "rename, mkdir, rmdir, chdir, find, attrib, exists"},
-      {"faults.at", "1", "the first operation of that kind that fails (1 = the first one of the run)"},
-      {"faults.count", "1", "how many operations fail from there on (0 = every one)"},
-      {"faults.error", "5", "DOS error number the failed operation reports (5 Permission denied, 28 disk full)"},
-  };
+  static const std::vector<SettingInfo> cat = make_catalogue();
   return cat;
 }
 
@@ -79,52 +193,8 @@ SettingMap settings_defaults() {
 }
 
 bool settings_check(const std::string& key, const std::string& v, std::string& err) {
-  auto known = std::find_if(setting_catalogue().begin(), setting_catalogue().end(),
-                            [&](const SettingInfo& s) { return key == s.key; });
-  if (known == setting_catalogue().end()) {
-    err = "unknown setting '" + key + "'";
-    return false;
-  }
-  bool ok = true;
-  const std::string field = key.substr(key.find('.') + 1);
-  if (key == "dos.version") {
-    size_t dot = v.find('.');
-    ok = dot != std::string::npos && parse_number(v.substr(0, dot), 2, 99, nullptr) &&
-         v.substr(dot + 1).find_first_not_of("0123456789") == std::string::npos &&
-         parse_number(v.substr(dot + 1), 0, 99, nullptr) && v[0] != '0';
-    if (!ok) err = "dos.version must be MAJOR.MINOR, for example 6.22, got '" + v + "'";
-  } else if (key == "dos.cwd") {
-    ok = v.size() >= 3 && std::isalpha((unsigned char)v[0]) && v[1] == ':' && (v[2] == '\\' || v[2] == '/');
-    if (!ok) err = "dos.cwd must be a drive and an absolute directory, for example C:\\DIST, got '" + v + "'";
-  } else if (key == "display.adapter") {
-    ok = one_of(v, {"vga", "ega", "ega64", "egamono", "cga", "mcga", "hercules", "ibm8514", "pc3270", "none"});
-    if (!ok) err = "display.adapter: unknown adapter '" + v + "'";
-  } else if (key == "bios.restart") {
-    ok = one_of(v, {"reset", "return"});
-    if (!ok) err = "bios.restart must be reset or return, got '" + v + "'";
-  } else if (key == "clock.mode") {
-    ok = one_of(v, {"auto", "real", "virtual"});
-    if (!ok) err = "clock.mode must be real, virtual or auto, got '" + v + "'";
-  } else if (key == "memory.far_blocks" || field == "byte_ms" || key == "faults.count") {
-    ok = parse_number(v, 0, 1000000000L, nullptr);
-    if (!ok) err = key + " must be a number of 0 or more, got '" + v + "'";
-  } else if (key == "faults.at") {
-    ok = parse_number(v, 1, 1000000000L, nullptr);
-    if (!ok) err = key + " must be a number of 1 or more, got '" + v + "'";
-  } else if (field == "status" || key == "faults.error") {
-    ok = parse_number(v, 0, 255, nullptr);
-    if (!ok) err = key + " must be a byte (0-255, 0x.. allowed), got '" + v + "'";
-  } else if (field == "status_after") {
-    size_t colon = v.find(':');
-    ok = v.empty() || (colon != std::string::npos && parse_number(v.substr(0, colon), 0, 2000000000L, nullptr) &&
-                       parse_number(v.substr(colon + 1), 0, 255, nullptr));
-    if (!ok) err = key + " must be COUNT:STATUS, for example 100:0x30, got '" + v + "'";
-  } else if (key == "faults.op") {
-    ok = one_of(v, {"none", "any", "open", "read", "write", "seek", "size", "close", "delete", "rename", "mkdir",
-                    "rmdir", "chdir", "find", "attrib", "exists"});
-    if (!ok) err = "faults.op: unknown operation '" + v + "'";
-  }
-  return ok;
+  SettingMap scratch;
+  return check_and_store(key, v, scratch, err);
 }
 
 bool settings_apply(const std::string& assignment, SettingMap& out, std::string& err) {
@@ -135,9 +205,7 @@ bool settings_apply(const std::string& assignment, SettingMap& out, std::string&
   }
   std::string key = lower(trim(assignment.substr(0, eq)));
   std::string value = trim(assignment.substr(eq + 1));
-  if (!settings_check(key, value, err)) return false;
-  out[key] = value;
-  return true;
+  return check_and_store(key, value, out, err);
 }
 
 bool settings_parse_ini(const std::string& text, const std::string& name, SettingMap& out, std::string& err) {
@@ -163,8 +231,7 @@ bool settings_parse_ini(const std::string& text, const std::string& name, Settin
     std::string key = section + "." + lower(trim(t.substr(0, eq)));
     std::string value = trim(t.substr(eq + 1));
     std::string why;
-    if (!settings_check(key, value, why)) return fail(why);
-    out[key] = value;
+    if (!check_and_store(key, value, out, why)) return fail(why);
   }
   return true;
 }
@@ -182,7 +249,7 @@ std::string settings_to_ini(const SettingMap& s) {
   return out;
 }
 
-std::string settings_default_ini() {
+std::string settings_ini_text(const SettingMap& values) {
   std::string out =
       "; machine.ini: the settings of this virtual PC. Every key is listed with its\n"
       "; default; a run can override any of them with dospc --set SECTION.KEY=VALUE.\n";
@@ -194,10 +261,14 @@ std::string settings_default_ini() {
       out += "\n[" + sec + "]\n";
       section = sec;
     }
+    auto v = values.find(key);
     out += "; " + std::string(s.doc) + "\n";
-    out += key.substr(key.find('.') + 1) + " = " + s.def + "\n";
+    if (v != values.end() && v->second != s.def) out += "; default: " + std::string(s.def) + "\n";
+    out += key.substr(key.find('.') + 1) + " = " + (v == values.end() ? std::string(s.def) : v->second) + "\n";
   }
   return out;
 }
+
+std::string settings_default_ini() { return settings_ini_text(settings_defaults()); }
 
 }  // namespace pc

@@ -11,7 +11,7 @@
 #include <png.h>
 #endif
 
-namespace dospc {
+namespace pc {
 
 bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err) {
 #ifdef DOSPC_HAVE_PNG
@@ -79,4 +79,4 @@ bool write_graphics_dump(const pc::MachineState* st, const std::string& prefix, 
   return true;
 }
 
-}  // namespace dospc
+}  // namespace pc

@@ -4,7 +4,7 @@
 
 #include "platform/machine/machine_state.h"
 
-namespace dospc {
+namespace pc {
 
 // Writes one page as an 8-bit palette PNG. False with `err` when the file
 // cannot be written or the launcher was built without libpng.
@@ -15,4 +15,4 @@ bool write_page_png(const pc::MachineState* st, int page, const std::string& pat
 // while still returning true (the dumps are an extra, not the run's outcome).
 bool write_graphics_dump(const pc::MachineState* st, const std::string& prefix, std::string& err);
 
-}  // namespace dospc
+}  // namespace pc

@@ -7,7 +7,7 @@
 
 #include "platform/recorder/graphics_dump.h"
 
-namespace dospc {
+namespace pc {
 
 bool write_key_wait_pages(const pc::MachineState* st, std::string& err) {
   if (!st->snapshot_prefix[0] || st->snapshot_count == 0) return true;
@@ -40,4 +40,4 @@ bool write_key_wait_pages(const pc::MachineState* st, std::string& err) {
   return true;
 }
 
-}  // namespace dospc
+}  // namespace pc

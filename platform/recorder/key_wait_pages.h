@@ -4,7 +4,7 @@
 
 #include "platform/machine/machine_state.h"
 
-namespace dospc {
+namespace pc {
 
 // Turns every PREFIX.waitN.pages the run kept (st->snapshot_prefix,
 // st->snapshot_count) into PREFIX.waitN.page0.png ... page3.png and removes
@@ -12,4 +12,4 @@ namespace dospc {
 // file cannot be read or written.
 bool write_key_wait_pages(const pc::MachineState* st, std::string& err);
 
-}  // namespace dospc
+}  // namespace pc

@@ -7,7 +7,7 @@
 
 #include "platform/video/cp437.h"
 
-namespace dospc {
+namespace pc {
 
 std::string screen_dump(const pc::MachineState* st) {
   static const char hex[] = "0123456789abcdef";
@@ -37,4 +37,4 @@ bool write_screen_dump(const pc::MachineState* st, const std::string& path, std:
   return true;
 }
 
-}  // namespace dospc
+}  // namespace pc

@@ -1,33 +1,25 @@
-// The run's trace: JSON Lines, one event a line, each with the machine time.
-// Every process of the machine appends to the same file, so events of a
-// child program land in place, in order.
+// The run's trace: JSON Lines, one machine event a line, each with the
+// machine time. Every process of the machine appends to the same file, so
+// events of a child program land in place, in order. The trace writer is a
+// subscriber of the machine's event bus (platform/events/machine_events.h).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/events/machine_events.h"
+
 namespace pc {
 
-// Builds one event: TraceEvent("tone").num("hz", 200).emit();
-class TraceEvent {
- public:
-  explicit TraceEvent(const char* ev);
-  TraceEvent& num(const char* key, long long value);
-  // A text of DOS bytes: code page 437 shown as Unicode, control bytes escaped.
-  TraceEvent& dos_text(const char* key, std::string_view bytes);
-  // A text that is already UTF-8.
-  TraceEvent& str(const char* key, std::string_view utf8);
-  TraceEvent& boolean(const char* key, bool value);
-  // A value that is already JSON.
-  TraceEvent& raw(const char* key, std::string_view json);
-  void emit();
+// The subscriber that writes every traced event to `fd` (open for
+// appending; the writer does not own it).
+std::unique_ptr<EventSubscriber> trace_writer_open(int fd);
 
- private:
-  std::string line_;
-};
-
-bool trace_enabled();
-// JSON string literal (with quotes) of UTF-8 text.
+// JSON string literal (with quotes) of UTF-8 text; bytes that are not
+// valid UTF-8 are taken as code page 437, so the line is always valid JSON.
 std::string json_quote(std::string_view utf8);
+// JSON string literal of bytes of the machine (code page 437).
+std::string json_quote_dos(std::string_view bytes);
 // The screen as JSON: {"rows":[25 strings],"attrs":[25 strings of 160 hex
 // digits],"cursor":[col,row],"cursor_visible":true}; col and row 1-based.
 std::string screen_json();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 using namespace pc;
 
@@ -18,10 +18,12 @@ namespace {
 
 uint8_t* cell(MachineState* st, int col0, int row0) { return &st->video[(row0 * SCREEN_COLS + col0) * 2]; }
 
-void notify_output() {
-  Process& p = proc();
-  if (p.frontend) p.frontend->flush(Frontend::OUTPUT);
-}
+// The shared BIOS cursor, kept on the screen: the state file is shared
+// between processes and a position off the screen must not address a cell.
+int cursor_col(const MachineState* st) { return std::min<int>(st->cursor_col, SCREEN_COLS - 1); }
+int cursor_row(const MachineState* st) { return std::min<int>(st->cursor_row, SCREEN_ROWS - 1); }
+
+void notify_output() { MachineEvent(EV_SCREEN).raise(); }
 
 // Scrolls screen cells left..right, top..bottom (0-based, inclusive) up by
 // one row; the new bottom row is blank in `attr`.
@@ -35,7 +37,7 @@ void scroll_up(MachineState* st, int left, int top, int right, int bottom, uint8
   }
 }
 
-void beep() { TraceEvent("beep").emit(); }
+void beep() { MachineEvent(EV_BEEP).raise(); }
 
 // A character that is written as a glyph, not acted upon.
 inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
@@ -50,7 +52,7 @@ void put_chars(const unsigned char* text, size_t n) {
   const int left = w.win_left - 1, right = w.win_right - 1, top = w.win_top - 1, bottom = w.win_bottom - 1;
   const uint8_t attr = w.attr;
   uint8_t* video = st->video;
-  int col = st->cursor_col, row = st->cursor_row;
+  int col = cursor_col(st), row = cursor_row(st);
   size_t i = 0;
   while (i < n) {
     // A run of plain characters on the current row: whole cells stored one
@@ -135,14 +137,15 @@ void con_clear(void) {
 void con_clear_eol(void) {
   Process& p = proc();
   MachineState* st = p.st;
-  int n = p.con.win_right - st->cursor_col;
+  int col = cursor_col(st), row = cursor_row(st);
+  int n = p.con.win_right - col;
   if (n <= 0) return;
   // Whole cells at a time: this runs for every byte a program like the
   // print module sends. A cell is character then attribute in memory.
   static_assert(std::endian::native == std::endian::little);
   uint16_t blanks[SCREEN_COLS];
   std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
-  std::memcpy(cell(st, st->cursor_col, st->cursor_row), blanks, size_t(n) * 2);
+  std::memcpy(cell(st, col, row), blanks, size_t(n) * 2);
   notify_output();
 }
 
@@ -180,7 +183,7 @@ void con_set_cursor(int type) {
       st->cursor_start = 6;
       st->cursor_end = 7;
   }
-  TraceEvent("cursor").boolean("visible", st->cursor_visible).emit();
+  MachineEvent(EV_CURSOR).boolean("visible", st->cursor_visible).raise();
   notify_output();
 }
 
@@ -219,7 +222,7 @@ void con_teletype(const char* text, unsigned length) {
   MachineState* st = proc().st;
   for (unsigned i = 0; i < length; ++i) {
     unsigned char ch = (unsigned char)text[i];
-    int col = st->cursor_col, row = st->cursor_row;
+    int col = cursor_col(st), row = cursor_row(st);
     switch (ch) {
       case '\a':
         beep();

@@ -9,14 +9,14 @@
 #include "platform/video/graphics_context.h"
 #include "platform/video/graphics_formats.h"
 #include "platform/program.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 
 namespace pc {
 namespace {
 
 constexpr uint8_t GRAPHICS_MODE = 0x0E;  // BIOS mode of the 640x200, 16-colour EGA mode
 
-void trace_mode(int mode) { TraceEvent("gfx_mode").num("mode", mode).emit(); }
+void trace_mode(int mode) { MachineEvent(EV_GFX_MODE).num("mode", mode).raise(); }
 
 // FNV-1a of a page, so that the trace tells which picture each flip shows.
 std::string page_hash(const uint8_t* page) {
@@ -27,10 +27,7 @@ std::string page_hash(const uint8_t* page) {
   return buf;
 }
 
-void show() {
-  Process& p = proc();
-  if (p.frontend) p.frontend->flush(Frontend::OUTPUT);
-}
+void show() { MachineEvent(EV_SCREEN).raise(); }
 
 // Checks the driver file and that it offers `mode` as the 640x200,
 // 16-colour mode with four pages this machine has.
@@ -175,7 +172,7 @@ void gfx_set_visual_page(int page) {
   MachineState* st = proc().st;
   st->gfx_visual_page = uint32_t(page);
   if (!g.graphics_shown) return;
-  TraceEvent("gfx_page").num("visual", page).str("hash", page_hash(st->gfx_pages[page])).emit();
+  MachineEvent(EV_GFX_PAGE).num("visual", page).lazy_json("hash", [&] { return "\"" + page_hash(st->gfx_pages[page]) + "\""; }).raise();
   show();
 }
 

@@ -67,6 +67,32 @@ TEST_F(Cleaner, RefusalsTouchNothing) {
   }
 }
 
+// A target that leads to the root of the drive, however it is written, is
+// refused after the other checks and before anything is deleted.
+TEST_F(Cleaner, RootOfTheDriveIsNeverEmptied) {
+  const struct {
+    const char* arg;
+    const char* cwd;
+  } cases[] = {
+      {"\\", "C:\\OLD"}, {"\\..", "C:\\"}, {".", "C:\\"}, {"/", "C:\\"},
+      {"\\OLD\\..", "C:\\"}, {"..", "C:\\OLD"}, {"..\\..", "C:\\OLD\\SUB"}, {"\\OLD\\SUB\\..\\..\\", "C:\\OLD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.arg) + " from " + c.cwd);
+    make_old_tree();
+    m.write_file("C:\\CONFIG.SYS", "FILES=30\r\n");
+    m.set(std::string("dos.cwd=") + c.cwd);
+    auto run = clean({c.arg, kGuard});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stdout_text, "Will not delete root directory\n");
+    EXPECT_EQ(m.read_file("C:\\CONFIG.SYS"), "FILES=30\r\n");
+    EXPECT_TRUE(m.exists("C:\\OLD\\A.TXT") && m.exists("C:\\OLD\\RO.DAT") && m.exists("C:\\OLD\\SUB\\B.TXT"));
+  }
+  // Started from the root, "\\" is still the current directory first.
+  m.set("dos.cwd=C:\\");
+  EXPECT_EQ(clean({"\\", kGuard}).stdout_text, "Will not delete current directory\n");
+}
+
 TEST_F(Cleaner, MissingDirectoryIsReportedOnTheConsoleOnly) {
   auto run = clean({"\\OLD", kGuard, "ignored"});
   EXPECT_EQ(run.status, 255);

@@ -207,5 +207,67 @@ TEST(InstallerConfig, UpdateThatCannotBeCompletedLeavesTheStartUpFileAsItWas) {
   }
 }
 
+// The failure endings that name the backup: the start-up file lives on only
+// as CONFIG.$$$ (the undo of the first rename failed too), or a run finds
+// CONFIG.SYS missing with a CONFIG.$$$ beside it, which may be the user's
+// only start-up file and is kept untouched. And an open of an existing
+// CONFIG.SYS that fails with "No such file or directory" is no missing file:
+// nothing is created over it, and no text speaks of a backup.
+TEST(InstallerConfig, FailuresThatLeaveTheStartUpFileInTheBackup) {
+  const std::string old_file = "DEVICE=HIMEM.SYS\r\nINSTALL=C:\\OLD\\X.EXE\r\n";
+  const std::vector<std::string> kUpdateFailed = {
+      "WARNING: CONFIG.SYS COULD NOT BE UPDATED!", "THE PROTECTION WILL NOT START WHEN THE COMPUTER BOOTS.",
+      "YOU SHOULD RUN INSTALLATION AGAIN.", "Press a key to end."};
+  struct Case {
+    const char* name;
+    const char* config_sys;  // nullptr: none
+    const char* backup;      // nullptr: none
+    std::vector<std::string> faults;
+    const char* config_sys_after;  // nullptr: none
+    const char* backup_after;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the second rename and its undo fail", old_file.c_str(), nullptr,
+       {"faults.op=rename", "faults.at=2", "faults.count=0"}, nullptr, old_file.c_str(),
+       {"WARNING: CONFIG.SYS COULD NOT BE UPDATED!", "YOUR CONFIG.SYS IS SAVED AS CONFIG.$$$ BUT COULD NOT BE PUT BACK.",
+        "COPY C:\\CONFIG.$$$ TO C:\\CONFIG.SYS BEFORE THE COMPUTER BOOTS AGAIN.", "Press a key to end."}},
+      {"CONFIG.SYS missing, CONFIG.$$$ there", nullptr, old_file.c_str(), {}, nullptr, old_file.c_str(),
+       {"WARNING: CONFIG.SYS FILE WAS NOT FOUND, BUT CONFIG.$$$ IS THERE.",
+        "CONFIG.$$$ MAY HOLD YOUR START-UP FILE: NOTHING WAS CHANGED.",
+        "COPY C:\\CONFIG.$$$ TO C:\\CONFIG.SYS AND RUN INSTALLATION AGAIN.", "Press a key to end."}},
+      // Nineteen copies take 38 opens; open 39 is CONFIG.SYS's.
+      {"CONFIG.SYS there, its open fails with error 2", old_file.c_str(), nullptr,
+       {"faults.op=open", "faults.at=39", "faults.error=2"}, old_file.c_str(), nullptr, kUpdateFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    DistOptions o;
+    o.config_sys = c.config_sys;
+    make_distribution(m, o);
+    if (c.backup) m.write_file("C:\\CONFIG.$$$", c.backup);
+    for (const auto& f : c.faults) m.set(f);
+    testpc::Run run = m.run("installer", kInstallKeys);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(exists_nocase(m, "C:\\CONFIG.SYS"), c.config_sys_after != nullptr);
+    if (c.config_sys_after) {
+      EXPECT_EQ(read_nocase(m, "C:\\CONFIG.SYS"), c.config_sys_after);
+    }
+    EXPECT_EQ(exists_nocase(m, "C:\\CONFIG.$$$"), c.backup_after != nullptr);
+    if (c.backup_after) {
+      EXPECT_EQ(read_nocase(m, "C:\\CONFIG.$$$"), c.backup_after);
+    }
+    EXPECT_FALSE(exists_nocase(m, "C:\\CONFIG.NEW"));
+
+    auto screens = run.key_wait_screens();
+    ASSERT_EQ(screens.size(), 2u);
+    int last = (int)pc::utf32_of(c.lines[3]).size();
+    expect_screen(screens[1], with_status_lines(copied_screen(), c.lines, RED_ON_GREY), scol(2 + last), srow(15));
+    EXPECT_TRUE(run.of("restart").empty());
+    EXPECT_TRUE(run.of("spawn").empty());
+  }
+}
+
 }  // namespace
 }  // namespace installer_test

@@ -16,7 +16,6 @@
 
 #include "platform/video/cp437.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace installer_test {
 
@@ -284,13 +283,7 @@ inline size_t index_of(const testpc::Run& run, const std::string& ev, int n = 0)
 
 // The arguments (after argv[0]) of a start, spawn or exec event.
 inline std::vector<std::string> args_of(const testpc::Event& e) {
-  testpc::json::Value v;
-  std::string err;
-  std::vector<std::string> out;
-  if (!testpc::json::parse(e.json, v, err)) return out;
-  if (const testpc::json::Value* a = v.get("args"))
-    for (const auto& item : a->items) out.push_back(item.text);
-  return out;
+  return e.strings("args");
 }
 
 // A sequence repeated n times.

@@ -13,7 +13,6 @@
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace {
 
@@ -215,10 +214,28 @@ TEST(Settings, MalformedMachineIniIsALaunchErrorNamingLineAndKey) {
   }
 }
 
-TEST(Settings, SettingsSubcommandPrintsTheDefaultMachineIni) {
-  auto [status, out] = shell(dospc() + " settings");
+TEST(Settings, SettingsSubcommandPrintsTheDefaultsForAMachineNotMadeYet) {
+  Machine m;
+  std::string dir = m.dir() + "/not-yet";
+  auto [status, out] = shell(dospc() + " --machine " + quote(dir) + " settings");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, pc::settings_default_ini());
+  EXPECT_EQ(out, "; " + dir + "/machine.ini does not exist: the defaults\n" + pc::settings_default_ini());
+  EXPECT_FALSE(std::filesystem::exists(dir)) << "settings made a machine";
+}
+
+// What is in force for that machine: its machine.ini, then --set.
+TEST(Settings, SettingsSubcommandPrintsTheMachinesOwnSettings) {
+  Machine m;
+  std::ofstream(m.dir() + "/machine.ini") << "[display]\nadapter = CGA\n[dos]\nversion = 3.30\n";
+  auto [status, out] = shell(dospc() + " --machine " + quote(m.dir()) + " --set dos.version=5.0 settings");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("; read from " + m.dir() + "/machine.ini\n", 0), 0u) << out;
+  pc::SettingMap read = pc::settings_defaults();
+  std::string err;
+  ASSERT_TRUE(pc::settings_parse_ini(out, "output", read, err)) << err;
+  EXPECT_EQ(read["display.adapter"], "cga");
+  EXPECT_EQ(read["dos.version"], "5.0");
+  EXPECT_EQ(read["lpt1.status"], "0x90");
 }
 
 // docs/machine.md has a row for every key, with the default the machine uses.
@@ -287,6 +304,24 @@ TEST(Launcher, FaultInjectorSparesTheLaunchersOwnFileOperations) {
   testpc::Run run = m.run("C:\\TOOLS\\PROBE.EXE", "", {"attr", "C:\\TOOLS\\PROBE.EXE", "attr", "C:\\TOOLS\\PROBE.EXE"});
   EXPECT_EQ(run.status, 0) << run.launcher_stderr;
   EXPECT_EQ(run.stdout_text, "{-1}{34}");
+}
+
+// faults.action=kill: the program dies by SIGKILL just before the picked
+// operation, as in a crash; the operations before it happened.
+TEST(Launcher, FaultActionKillEndsTheProgramBeforeTheOperation) {
+  Machine m;
+  m.write_file("C:\\TOOLS\\PROBE.EXE", slurp(testpc::bin_dir() + "/probe"));
+  m.set("faults.op=attrib");
+  m.set("faults.at=2");
+  m.set("faults.action=kill");
+  testpc::Run run = m.run("C:\\TOOLS\\PROBE.EXE", "", {"attr", "C:\\TOOLS\\PROBE.EXE", "attr", "C:\\TOOLS\\PROBE.EXE"});
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  EXPECT_EQ(run.stdout_text, "{32}");
+  ASSERT_FALSE(run.events.empty());
+  EXPECT_EQ(run.events.back().ev, "crash");
+  EXPECT_EQ(run.events.back().num("signal"), SIGKILL);
+  EXPECT_NE(run.launcher_stderr.find("killed by signal 9"), std::string::npos) << run.launcher_stderr;
+  EXPECT_EQ(m.file_operations(), 2);  // the counters stay in the machine after the run
 }
 
 TEST(Launcher, TraceStartsEmptyEveryRun) {
@@ -367,37 +402,52 @@ TEST(ScreenDump, FileHoldsTextAttributesAndCursor) {
 
 // ---- The harness's trace reader -----------------------------------------
 
-TEST(TraceReader, DecodesStringsAndRejectsBrokenLines) {
-  const std::pair<const char*, const char*> strings[] = {
-      {R"("a\"b\\c\/")", "a\"b\\c/"},
-      {R"("\r\n\t\b\f")", "\r\n\t\b\f"},
-      {R"("\u0001\u00e9\u2591")", "\x01é░"},
-      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-      {"\"☺ raw\"", "☺ raw"},
-  };
-  for (const auto& [text, decoded] : strings) {
-    SCOPED_TRACE(text);
-    testpc::json::Value v;
-    std::string err;
-    ASSERT_TRUE(testpc::json::parse(text, v, err)) << err;
-    EXPECT_EQ(v.kind, testpc::json::Value::STRING);
-    EXPECT_EQ(v.text, decoded);
-  }
-
-  testpc::json::Value v;
-  std::string err;
-  ASSERT_TRUE(testpc::json::parse(R"({"t":-12,"a":[1,2.5e1,true,false,null,{}],"o":{"k":[]}})", v, err)) << err;
-  EXPECT_EQ(v.get("t")->integer, -12);
-  ASSERT_EQ(v.get("a")->items.size(), 6u);
-  EXPECT_EQ(v.get("a")->items[1].number, 25.0);
-  EXPECT_TRUE(v.get("a")->items[2].boolean);
-  EXPECT_EQ(v.get("a")->items[4].kind, testpc::json::Value::NUL);
-  EXPECT_EQ(v.get("o")->get("k")->kind, testpc::json::Value::ARRAY);
-  EXPECT_EQ(v.get("missing"), nullptr);
-
-  for (const char* broken : {"{\"a\":1", "{\"a\" 1}", "[1,]", "\"\\x\"", "\"\\ud800\"", "tru", "{} x", "\"a\nb\""}) {
+TEST(TraceReader, ReadsEventLinesStrictly) {
+  testpc::Event e;
+  ASSERT_TRUE(testpc::event_of_line(R"({"t":12,"ev":"start","program":"a\u00e9","args":["x","\u2591"]})", e));
+  EXPECT_EQ(e.ev, "start");
+  EXPECT_EQ(e.t, 12);
+  EXPECT_EQ(e.str("program"), "a\u00e9");
+  EXPECT_EQ(e.strings("args"), (std::vector<std::string>{"x", "\u2591"}));
+  for (const char* broken : {"{\"a\":1", "{\"a\" 1}", "[1,]", "\"\\x\"", "tru", "{} x", "\"a\nb\"", "[]",
+                             "{\"ev\":\"\xff\xfe\"}", "{\"ev\":\"\xc3\"}"}) {
     SCOPED_TRACE(broken);
-    EXPECT_FALSE(testpc::json::parse(broken, v, err));
+    EXPECT_FALSE(testpc::event_of_line(broken, e));
+  }
+}
+
+// Whatever a program is given, every trace line is valid JSON: arguments
+// and names are bytes of the machine, shown through code page 437.
+TEST(Trace, ArgumentsThatAreNotUtf8StayValidJson) {
+  testpc::Machine m;
+  testpc::Run r = m.run("probe", "", {"text", "\xff\xfe", "text", "caf\xe9"});
+  std::vector<testpc::Event> starts = r.of("start");
+  ASSERT_EQ(starts.size(), 1u);
+  // 255 is a no-break space, 254 a small square, 233 Theta.
+  EXPECT_EQ(starts[0].strings("args"), (std::vector<std::string>{"text", "\u00a0\u25a0", "text", "caf\u0398"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A printer file named out of the machine directory ends the run before it
+// starts, from --set and from machine.ini alike, and nothing is written.
+TEST(Launcher, PrinterFileOutsideTheMachineDirectoryIsRefused) {
+  for (bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "machine.ini" : "--set");
+    testpc::Machine m;
+    if (ini) {
+      std::ofstream(m.dir() + "/machine.ini", std::ios::app) << "\n[lpt1]\noutput = ../outside/x.prn\n";
+    } else {
+      m.set("lpt1.output=../outside/x.prn");
+    }
+    testpc::Run run = m.run("probe", "", {"exit", "0"});
+    EXPECT_EQ(run.status, 120);
+    EXPECT_NE(run.launcher_stderr.find("lpt1.output: a file name stays in the machine directory"), std::string::npos)
+        << run.launcher_stderr;
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m.dir()).parent_path() / "outside"));
   }
 }
 

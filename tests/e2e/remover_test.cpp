@@ -315,6 +315,64 @@ TEST_F(Remover, ConfigFilesThatCannotBeOpened) {
   EXPECT_EQ(run.stderr_text, "c:\\CONFIG.SYS: No such file or directory\n");
 }
 
+// A copy of CONFIG.SYS that cannot be completed (a full disk, a read or
+// close that fails) stops the update before CONFIG.SYS is touched: the
+// error report for the file that failed, code 1, no cut copy left behind.
+TEST_F(Remover, CopyThatCannotBeCompletedLeavesConfigSysAsItWas) {
+  const struct {
+    const char* what;
+    std::vector<std::string> faults;
+    std::string report;
+    bool backup_kept;
+  } cases[] = {
+      // The streams write only when they are closed: write 1 is the backup's, write 2 the new file's.
+      {"disk full on every write", {"faults.op=write", "faults.count=0", "faults.error=28"},
+       "c:\\CONFIG.$$$: No space left on device\n", false},
+      {"disk full writing the new file", {"faults.op=write", "faults.at=2", "faults.error=28"},
+       "c:\\CONFIG.NEW: No space left on device\n", true},
+      {"every read fails", {"faults.op=read", "faults.count=0"}, "c:\\CONFIG.SYS: Permission denied\n", false},
+      // Reads 1 and 2 are the backup's (the bytes, then the end).
+      {"a read of the second pass fails", {"faults.op=read", "faults.at=3"}, "c:\\CONFIG.SYS: Permission denied\n",
+       true},
+      {"closing the backup fails", {"faults.op=close", "faults.at=1", "faults.error=28"},
+       "c:\\CONFIG.$$$: No space left on device\n", false},
+      {"closing the new file fails", {"faults.op=close", "faults.at=3", "faults.error=28"},
+       "c:\\CONFIG.NEW: No space left on device\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testpc::Machine fresh;
+    fresh.write_file("C:\\CONFIG.SYS", kConfig);
+    for (const auto& f : c.faults) fresh.set(f);
+    auto run = fresh.run("pextro", "{Enter}{wait}x");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stderr_text, c.report);
+    EXPECT_EQ(fresh.read_file("C:\\CONFIG.SYS"), kConfig);
+    EXPECT_EQ(fresh.exists("C:\\CONFIG.$$$"), c.backup_kept);
+    if (c.backup_kept) {
+      EXPECT_EQ(fresh.read_file("C:\\CONFIG.$$$"), kConfig);
+    }
+    EXPECT_FALSE(fresh.exists("C:\\CONFIG.NEW"));
+    EXPECT_TRUE(run.key_wait_screens().empty());  // no COMPLETE, no key asked for
+    EXPECT_EQ(box(run.screen)[2].rfind(" Now searching CONFIG.SYS file for old commands...", 0), 0u);
+  }
+}
+
+// CONFIG.SYS missing and the backup there: what a run cut short between
+// its delete and its rename leaves, and what "Copy CONFIG.$$$ to
+// CONFIG.SYS" asks the user to mend. The backup is then the only copy of
+// the start-up file and is never deleted.
+TEST_F(Remover, BackupIsKeptWhenConfigSysIsMissing) {
+  m.write_file("C:\\CONFIG.$$$", kConfig);
+  m.write_file("C:\\CONFIG.NEW", kConfigWithout);
+  auto run = remove("{Enter}{wait}x");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stderr_text, "c:\\CONFIG.SYS: No such file or directory\n");
+  EXPECT_EQ(m.read_file("C:\\CONFIG.$$$"), kConfig);
+  EXPECT_EQ(m.read_file("C:\\CONFIG.NEW"), kConfigWithout);
+  EXPECT_FALSE(m.exists("C:\\CONFIG.SYS"));
+}
+
 // The new file cannot take CONFIG.SYS's place: the old file is there again,
 // the program says so and ends with code 1.
 TEST_F(Remover, UpdateThatCannotBePutInPlace) {

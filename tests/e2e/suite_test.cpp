@@ -18,7 +18,6 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_state.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace {
 
@@ -99,16 +98,11 @@ Boot boot(testpc::Machine& m, const std::string& keys, const std::vector<std::st
 
   std::istringstream lines(slurp(trace));
   for (std::string line; std::getline(lines, line);) {
-    testpc::json::Value v;
-    std::string err;
-    if (!testpc::json::parse(line, v, err)) {
+    testpc::Event e;
+    if (!testpc::event_of_line(line, e)) {
       ADD_FAILURE() << "trace line is not JSON: " << line;
       continue;
     }
-    testpc::Event e;
-    e.json = line;
-    if (const auto* ev = v.get("ev")) e.ev = ev->text;
-    if (const auto* t = v.get("t")) e.t = t->integer;
     b.run.events.push_back(e);
   }
   std::istringstream dump(slurp(screen));

@@ -22,7 +22,6 @@
 #include "platform/video/ega_palette.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dospc_run.h"
-#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 
@@ -203,12 +202,9 @@ std::vector<testpc::Event> read_trace(const std::string& path) {
   std::vector<testpc::Event> out;
   std::istringstream in(slurp(path));
   for (std::string line; std::getline(in, line);) {
-    testpc::json::Value v;
-    std::string err;
-    if (!testpc::json::parse(line, v, err)) continue;  // a line still being written
-    const testpc::json::Value* ev = v.get("ev");
-    const testpc::json::Value* t = v.get("t");
-    out.push_back(testpc::Event{ev ? ev->text : "", t ? t->integer : 0, line});
+    testpc::Event e;
+    if (!testpc::event_of_line(line, e)) continue;  // a line still being written
+    out.push_back(e);
   }
   return out;
 }
@@ -671,6 +667,46 @@ TEST(Terminal, AProgramRunDirectlyUsesTheDefaultMachineAndTheTerminal) {
   run.term().keys("Escape");
   EXPECT_TRUE(eventually([&] { return !slurp(run.file("status")).empty(); }));
   EXPECT_EQ(run.status(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// SIGKILL gives the program no chance to restore the terminal: the
+// launcher does it, so that the shell comes back in cooked mode, with the
+// cursor shown and default colours, and the launcher's own message starts
+// in column 1 of a fresh line.
+TEST(Terminal, TheLauncherRestoresTheTerminalAfterItsProgramIsKilled) {
+  REQUIRE_TMUX();
+  TerminalRun run;
+  run.start_program("probe", "color 0x9e text Hello cursor hidden keys 1");
+  run.expect_key_wait_shown(1, "the probe waits");
+  std::vector<int> probe;
+  for (int launcher : children_of(run.term().pane_pid()))
+    for (int p : children_of(launcher)) probe.push_back(p);
+  ASSERT_EQ(probe.size(), 1u);
+  ASSERT_EQ(kill(probe[0], SIGKILL), 0);
+  ASSERT_TRUE(eventually([&] { return run.ended(); }));
+  EXPECT_EQ(run.status(), 128 + SIGKILL);
+  EXPECT_EQ(slurp(run.file("stty.after")), slurp(run.file("stty.before")));
+  std::string d;
+  EXPECT_TRUE(eventually([&] {
+    Shown t = run.term().shown();
+    d.clear();
+    if (!(t.rows.size() >= 25 && !t.rows[24].empty() && t.rows[24][0].ch == U'X' && t.rows[24][0].fg == -1 &&
+          t.rows[24][0].bg == -1 && !t.rows[24][0].blink))
+      d += "no X in default colours at 1,25\n";
+    if (!t.cursor_visible) d += "the cursor is still hidden\n";
+    bool message = false;
+    for (const auto& row : t.rows) {
+      std::u32string text;
+      for (const Cell& c : row) text += c.ch;
+      if (text.find(U"dospc: ") == 0) message = true;
+    }
+    if (!message) d += "the launcher's message does not start a line\n";
+    return d.empty();
+  }, 5)) << d << run.term().tmux("capture-pane -p -t t").second;
 }
 
 }  // namespace

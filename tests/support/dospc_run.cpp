@@ -22,15 +22,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/json.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/machine/machine.h"
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
 
 namespace testpc {
 namespace {
 
 // A run that takes this long has hung; it is killed and reported.
-constexpr int kHangGuardMs = 120000;
+constexpr int kDefaultHangGuardMs = 120000;
 
 std::u32string utf8_to_u32(const std::string& s) {
   std::u32string out;
@@ -100,34 +103,37 @@ bool parse_dump(const std::string& dump, Screen& s, std::string& err) {
 }
 
 // The "screen" object of a key_wait event.
-bool screen_of_json(const json::Value& v, Screen& s, std::string& err) {
-  const json::Value* rows = v.get("rows");
-  const json::Value* attrs = v.get("attrs");
-  const json::Value* cursor = v.get("cursor");
-  const json::Value* visible = v.get("cursor_visible");
-  if (!rows || !attrs || !cursor || !visible || rows->items.size() != 25 || attrs->items.size() != 25 ||
-      cursor->items.size() != 2) {
+bool screen_of_json(const Json& v, Screen& s, std::string& err) {
+  auto rows = v.find("rows"), attrs = v.find("attrs"), cursor = v.find("cursor"), visible = v.find("cursor_visible");
+  if (rows == v.end() || attrs == v.end() || cursor == v.end() || visible == v.end() || !rows->is_array() ||
+      !attrs->is_array() || !cursor->is_array() || !visible->is_boolean() || rows->size() != 25 ||
+      attrs->size() != 25 || cursor->size() != 2) {
     err = "screen object lacks rows, attrs, cursor or cursor_visible";
     return false;
   }
   for (int r = 0; r < 25; ++r) {
     std::vector<uint8_t> a;
-    if (!add_text_row(s, rows->items[r].text) || !hex_row(attrs->items[r].text, a)) {
+    if (!(*rows)[r].is_string() || !(*attrs)[r].is_string() || !add_text_row(s, (*rows)[r].get<std::string>()) ||
+        !hex_row((*attrs)[r].get<std::string>(), a)) {
       err = "screen row " + std::to_string(r + 1) + " is malformed";
       return false;
     }
     s.attr.push_back(a);
   }
-  s.cursor_col = int(cursor->items[0].integer);
-  s.cursor_row = int(cursor->items[1].integer);
-  s.cursor_visible = visible->boolean;
+  s.cursor_col = (*cursor)[0].get<int>();
+  s.cursor_row = (*cursor)[1].get<int>();
+  s.cursor_visible = visible->get<bool>();
   return true;
 }
 
-json::Value parse_event(const std::string& line) {
-  json::Value v;
-  std::string err;
-  if (!json::parse(line, v, err)) ADD_FAILURE() << "trace line is not JSON (" << err << "): " << line;
+// A trace line, read strictly: anything that is not one valid JSON object
+// of valid UTF-8 fails the test.
+Json parse_event(const std::string& line) {
+  Json v = Json::parse(line, nullptr, false);
+  if (v.is_discarded() || !v.is_object()) {
+    ADD_FAILURE() << "trace line is not a JSON object: " << line;
+    return Json::object();
+  }
   return v;
 }
 
@@ -141,12 +147,13 @@ std::string slurp(const std::string& path, bool* ok = nullptr) {
 
 struct Spawned {
   int status = -1;
+  bool hung = false;
   std::string out, err;
 };
 
 // Runs argv[0] with argv, capturing its standard output and error. A run
 // that hangs is killed with its process group and reported.
-Spawned spawn(const std::vector<std::string>& words) {
+Spawned spawn(const std::vector<std::string>& words, int hang_guard_ms = kDefaultHangGuardMs) {
   Spawned r;
   std::vector<char*> argv;
   std::vector<std::string> copy = words;
@@ -184,7 +191,7 @@ Spawned spawn(const std::vector<std::string>& words) {
   int open_count = 2;
   bool hung = false;
   while (open_count > 0) {
-    int n = poll(fds, 2, kHangGuardMs);
+    int n = poll(fds, 2, hang_guard_ms);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       hung = true;
@@ -205,8 +212,9 @@ Spawned spawn(const std::vector<std::string>& words) {
   }
   if (hung) {
     kill(-pid, SIGKILL);
-    ADD_FAILURE() << words[0] << " hung; killed after " << kHangGuardMs / 1000 << " s";
+    ADD_FAILURE() << words[0] << " hung; killed after " << hang_guard_ms / 1000.0 << " s";
   }
+  r.hung = hung;
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
   int status = 0;
@@ -240,29 +248,49 @@ uint8_t Screen::attr_at(int col, int r) const {
 // ---- Event ----------------------------------------------------------------
 
 long long Event::num(const std::string& key, long long fallback) const {
-  json::Value v = parse_event(json);
-  const json::Value* f = v.get(key);
-  if (!f) return fallback;
-  if (f->kind == json::Value::NUMBER) return f->integer;
-  if (f->kind == json::Value::BOOL) return f->boolean;
+  Json v = parse_event(json);
+  auto f = v.find(key);
+  if (f == v.end()) return fallback;
+  if (f->is_number_integer()) return f->get<long long>();
+  if (f->is_boolean()) return f->get<bool>();
   return fallback;
 }
 
 std::string Event::str(const std::string& key) const {
-  json::Value v = parse_event(json);
-  const json::Value* f = v.get(key);
-  return f && f->kind == json::Value::STRING ? f->text : "";
+  Json v = parse_event(json);
+  auto f = v.find(key);
+  return f != v.end() && f->is_string() ? f->get<std::string>() : "";
 }
 
-bool Event::has(const std::string& key) const { return parse_event(json).get(key) != nullptr; }
+bool Event::has(const std::string& key) const { return parse_event(json).contains(key); }
+
+std::vector<std::string> Event::strings(const std::string& key) const {
+  Json v = parse_event(json);
+  std::vector<std::string> out;
+  auto f = v.find(key);
+  if (f == v.end() || !f->is_array()) return out;
+  for (const Json& item : *f)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+bool event_of_line(const std::string& line, Event& e) {
+  Json v = Json::parse(line, nullptr, false);
+  if (v.is_discarded() || !v.is_object()) return false;
+  e = Event{};
+  e.json = line;
+  if (v.contains("ev") && v["ev"].is_string()) e.ev = v["ev"].get<std::string>();
+  if (v.contains("t") && v["t"].is_number_integer()) e.t = v["t"].get<long long>();
+  return true;
+}
 
 Screen Event::screen() const {
   Screen s;
-  json::Value v = parse_event(json);
-  const json::Value* f = v.get("screen");
+  Json v = parse_event(json);
+  auto f = v.find("screen");
   std::string err;
-  if (!f || !screen_of_json(*f, s, err)) {
-    ADD_FAILURE() << "event has no valid screen (" << (f ? err : "no screen field") << "): " << json;
+  if (f == v.end() || !screen_of_json(*f, s, err)) {
+    ADD_FAILURE() << "event has no valid screen (" << (f != v.end() ? err : "no screen field") << "): " << json;
     return Screen{};
   }
   return s;
@@ -390,9 +418,10 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   fs::remove(trace, ec);
   fs::remove(screen, ec);
 
-  Spawned r = spawn(words);
+  Spawned r = spawn(words, hang_guard_ms_ > 0 ? hang_guard_ms_ : kDefaultHangGuardMs);
   Run run;
   run.status = r.status;
+  run.hung = r.hung;
   run.launcher_stderr = r.err;
   if (!r.out.empty()) std::fputs(r.out.c_str(), stdout);  // nothing is expected here; shown in the test log
 
@@ -400,11 +429,8 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   std::istringstream lines(slurp(trace, &have_trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
-    json::Value v = parse_event(line);
     Event e;
-    e.json = line;
-    if (const json::Value* ev = v.get("ev")) e.ev = ev->text;
-    if (const json::Value* t = v.get("t")) e.t = t->integer;
+    if (!event_of_line(line, e)) ADD_FAILURE() << "trace line is not a JSON object: " << line;
     if (e.ev == "stdout") run.stdout_text += e.str("text");
     if (e.ev == "stderr") run.stderr_text += e.str("text");
     run.events.push_back(std::move(e));
@@ -415,6 +441,24 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
   std::string err;
   if (have_screen && !parse_dump(dump, run.screen, err)) ADD_FAILURE() << screen << ": " << err;
   return run;
+}
+
+long long Machine::file_operations(const std::string& kind) const {
+  int slot = 0;
+  while (slot < pc::FAULT_KIND_COUNT && kind != pc::fault_kind_name(slot)) ++slot;
+  if (kind != pc::fault_kind_name(slot)) {
+    ADD_FAILURE() << "no operation kind " << kind;
+    return -1;
+  }
+  std::string err;
+  pc::MachineState* st = pc::machine_map_state(dir_, err);
+  if (!st) {
+    ADD_FAILURE() << err;
+    return -1;
+  }
+  long long n = (long long)st->fault_counts[slot];
+  pc::machine_unmap_state(st);
+  return n;
 }
 
 std::string read_host_file(const std::string& path) {

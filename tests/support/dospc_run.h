@@ -35,11 +35,18 @@ struct Event {
   long long num(const std::string& key, long long fallback = -1) const;
   std::string str(const std::string& key) const;  // decoded UTF-8
   bool has(const std::string& key) const;
+  // An array of strings (the args of start, spawn and exec); {} otherwise.
+  std::vector<std::string> strings(const std::string& key) const;
   Screen screen() const;  // key_wait events: the screen at that moment
 };
 
+// Reads one trace line with a strict JSON parser: false when the line is
+// not one valid JSON object (of valid UTF-8).
+bool event_of_line(const std::string& line, Event& e);
+
 struct Run {
   int status = -1;              // the launcher's exit status
+  bool hung = false;            // killed by the hang guard (reported as a failure)
   std::vector<Event> events;    // the trace, in order
   Screen screen;                // the screen at the end
   std::string stdout_text;      // all "stdout" event texts joined (UTF-8)
@@ -70,6 +77,12 @@ class Machine {
   void attrib(const std::string& dos_path, const std::string& flags);
   // A --set SECTION.KEY=VALUE for every following run.
   void set(const std::string& assignment);
+  // How long a run may take before it counts as hung (default two minutes).
+  void hang_guard(int ms) { hang_guard_ms_ = ms; }
+  // The host file operations of the last run, as the fault injector counted
+  // them (the program and the programs it started; faults.at numbers them):
+  // all of them, or those of one faults.op kind ("write").
+  long long file_operations(const std::string& kind = "any") const;
   // More launcher options for every following run (each word one argument).
   void option(const std::string& word) { options_.push_back(word); }
   // false: the following runs leave out --headless, as a person's run (with
@@ -86,6 +99,7 @@ class Machine {
   std::vector<std::string> options_;
   bool headless_ = true;
   int runs_ = 0;
+  int hang_guard_ms_ = 0;
 };
 
 // Where the built binaries are (build/bin), from the test binary's own location.

@@ -53,7 +53,7 @@ std::string all_bytes() {
 // Opens a trace for the attached process, as the launcher does for a run.
 std::string start_trace(TestMachine& m) {
   std::string path = m.host("trace.jsonl");
-  pc::proc().trace_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  pc::machine_trace_to(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
   return path;
 }
 
@@ -120,7 +120,7 @@ TEST(BiosPrinter, StatusChangesAfterTheGivenNumberOfBytes) {
 // ---- Outputs --------------------------------------------------------------
 
 TEST(BiosPrinter, FileOutputsGetEveryByteUnchangedAndAppend) {
-  TestMachine m({"lpt3.output=out/third.bin", "lpt2.output=" + std::string("/dev/null")});
+  TestMachine m({"lpt3.output=out/third.bin", "lpt2.output=" + std::string("file:/dev/null")});
   ASSERT_EQ(mkdir(m.host("out").c_str(), 0755), 0);
   std::string bytes = all_bytes() + all_bytes();
   EXPECT_EQ(send_all(0, bytes), 0x90);
@@ -248,14 +248,14 @@ TEST(BiosPrinter, TraceHoldsEveryByteInRunsInOrderWithOtherEvents) {
   TestMachine m;
   std::string trace = start_trace(m);
   send_all(0, "A\r\n");
-  pc::TraceEvent("marker").emit();
+  pc::MachineEvent(pc::EV_BEEP).raise();
   send_all(0, "B");
   send_all(1, "\xC8");
   send_all(0, std::string(5000, 'c'));
   std::vector<std::string> ev = lines_of(slurp(trace));
   ASSERT_EQ(ev.size(), 6u);
   EXPECT_NE(ev[0].find("\"ev\":\"printer\",\"port\":0,\"bytes\":\"A\\r\\n\"}"), std::string::npos) << ev[0];
-  EXPECT_NE(ev[1].find("\"ev\":\"marker\""), std::string::npos) << ev[1];
+  EXPECT_NE(ev[1].find("\"ev\":\"beep\""), std::string::npos) << ev[1];
   EXPECT_NE(ev[2].find("\"port\":0,\"bytes\":\"B\"}"), std::string::npos) << ev[2];
   EXPECT_NE(ev[3].find("\"port\":1,\"bytes\":\"\xE2\x95\x9A\"}"), std::string::npos) << ev[3];  // 200 is ╚
   EXPECT_NE(ev[4].find("\"bytes\":\"" + std::string(4096, 'c') + "\"}"), std::string::npos);

@@ -116,6 +116,75 @@ TEST_F(DosStreamTest, LargeFilesSurviveBufferBoundaries) {
   EXPECT_EQ(read_all(crlf, "r"), no_cr);
 }
 
+// A loop's reader and writer see and make exactly the bytes that dos_fgetc
+// and dos_fputc do, in both modes and across buffer boundaries, and hand the
+// position back so that the single-byte calls continue where they stopped.
+TEST_F(DosStreamTest, ReaderAndWriterMatchTheSingleByteCalls) {
+  std::mt19937 rng(11);
+  std::string bytes(600003, '\0');
+  for (char& c : bytes) c = char(rng() % 5 == 0 ? '\n' : rng() % 256);
+  bytes[1000] = '\x1a';  // text reading ends here
+  for (const char* mode : {"b", "t"}) {
+    put(on_c(m, "IN.TXT"), bytes);
+    std::string single, looped;
+    DOSFILE* f = dos_fopen("C:\\IN.TXT", (std::string("r") + mode).c_str());
+    for (int c; (c = dos_fgetc(f)) != DOS_EOF;) single += char(c);
+    dos_rewind(f);
+    {
+      DosReader in(f);
+      for (int c; (c = in.get()) != DOS_EOF;) looped += char(c);
+    }
+    EXPECT_TRUE(dos_feof(f)) << mode;
+    EXPECT_EQ(looped, single) << mode;
+    dos_fclose(f);
+
+    auto with_fputc = written((std::string("w") + mode).c_str(), [&](DOSFILE* out) {
+      for (char c : looped) ASSERT_EQ(dos_fputc((unsigned char)c, out), (unsigned char)c);
+    });
+    auto with_writer = written((std::string("w") + mode).c_str(), [&](DOSFILE* out) {
+      DosWriter w(out);
+      for (char c : looped) ASSERT_EQ(w.put((unsigned char)c), (unsigned char)c);
+    });
+    EXPECT_EQ(with_writer, with_fputc) << mode;
+  }
+}
+
+TEST_F(DosStreamTest, ReaderAndWriterHandThePositionBack) {
+  put(on_c(m, "REC.BIN"), "0123456789");
+  DOSFILE* f = dos_fopen("C:\\REC.BIN", "r+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fgetc(f), '0');
+  {
+    DosReader in(f);
+    EXPECT_EQ(in.get(), '1');
+    EXPECT_EQ(in.get(), '2');
+  }
+  EXPECT_EQ(dos_ftell(f), 3);
+  EXPECT_EQ(dos_fgetc(f), '3');
+  {
+    DosWriter out(f);  // switches to writing at offset 4
+    EXPECT_EQ(out.put('X'), 'X');
+    EXPECT_EQ(out.put('Y'), 'Y');
+  }
+  EXPECT_EQ(dos_ftell(f), 6);
+  EXPECT_EQ(dos_fputc('Z', f), 'Z');
+  EXPECT_EQ(dos_fgetc(f), '7');
+  EXPECT_EQ(dos_fclose(f), 0);
+  EXPECT_EQ(get(on_c(m, "REC.BIN")), "0123XYZ789");
+
+  // A stream opened for reading refuses the writer's bytes, as it refuses
+  // dos_fputc's, and says so.
+  f = dos_fopen("C:\\REC.BIN", "rb");
+  {
+    DosWriter out(f);
+    EXPECT_EQ(out.put('a'), DOS_EOF);
+    EXPECT_EQ(out.put('b'), DOS_EOF);
+  }
+  EXPECT_TRUE(dos_ferror(f));
+  EXPECT_EQ(dos_fgetc(f), '0');
+  dos_fclose(f);
+}
+
 TEST_F(DosStreamTest, FgetsKeepsTheLineEndAndHonoursTheSize) {
   put(on_c(m, "IN.TXT"), "line one\r\nline two\r\nlast");
   DOSFILE* f = dos_fopen("C:\\IN.TXT", "r");
@@ -264,15 +333,14 @@ std::string screen_row(int row, int n) {
 
 TEST_F(DosStreamTest, StdoutGoesToTheConsoleWithCrLfAndIsTraced) {
   std::string trace = m.host("trace.jsonl");
-  pc::proc().trace_fd = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pc::machine_trace_to(::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644));
   pc::MachineState* st = m.st();
   st->cursor_col = 0;
   st->cursor_row = 0;
   dos_printf("Hello\n%s", "World");
   dos_fputc('!', dos_stdout());
   dos_fputs("err\n", dos_stderr());
-  ::close(pc::proc().trace_fd);
-  pc::proc().trace_fd = -1;
+  pc::machine_trace_to(-1);
   EXPECT_EQ(screen_row(1, 5), "Hello");
   EXPECT_EQ(screen_row(2, 9), "World!err");  // LF went out as CR LF
   std::string t = get(trace);

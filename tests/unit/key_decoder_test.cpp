@@ -73,6 +73,7 @@ const Case kSequences[] = {
     {"unknown tilde number", "\x1b[99~x", {0x2D78}},
     {"focus and mouse reports", "\x1b[I\x1b[O\x1b[<0;10;5M", {}},
     {"bracketed paste markers (text kept)", "\x1b[200~hi\x1b[201~", {0x2368, 0x1769}},
+    {"sub-parameters stay inside their sequence: Ctrl+Up, Alt+Home", "\x1b[1;5:1A\x1b[1:2;3:1~x", {0x8D00, 0x9700, 0x2D78}},
     {"unknown SS3", "\x1bOz", {}},
     {"a cut-off sequence", "\x1b[1;5", {}},
     {"broken UTF-8", "\xc3(\xff", {0x0A28}},

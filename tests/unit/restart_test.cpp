@@ -24,7 +24,7 @@ std::string slurp(const std::string& path) {
 // Sends this process's trace to DIR/trace.jsonl.
 std::string trace_to_file(TestMachine& m) {
   std::string path = m.host("trace.jsonl");
-  pc::proc().trace_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  pc::machine_trace_to(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
   EXPECT_GE(pc::proc().trace_fd, 0);
   return path;
 }

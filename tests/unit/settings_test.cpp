@@ -1,6 +1,8 @@
 // machine.ini and --set: defaults, overrides, and errors that name the line or key.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/machine/machine.h"
 
 namespace {
@@ -44,7 +46,8 @@ TEST(Settings, ErrorsNameTheLineOrTheKey) {
     EXPECT_FALSE(pc::settings_parse_ini(c.ini, "machine.ini", m, err)) << c.ini;
     EXPECT_EQ(err.rfind(c.expect, 0), 0u) << err;
   }
-  const char* bad_sets[] = {"nosuch.key=1", "dos.version", "lpt1.status=300", "faults.op=explode"};
+  const char* bad_sets[] = {"nosuch.key=1", "dos.version", "lpt1.status=300", "faults.op=explode",
+                            "faults.action=explode"};
   for (const char* s : bad_sets) {
     pc::SettingMap m = pc::settings_defaults();
     std::string err;
@@ -55,6 +58,24 @@ TEST(Settings, ErrorsNameTheLineOrTheKey) {
   std::string err;
   pc::settings_apply("nosuch.key=1", m, err);
   EXPECT_NE(err.find("nosuch.key"), std::string::npos);
+}
+
+// Words are read without case, as keys are, and stored as the services
+// expect them; numbers, paths and commands keep what was written.
+TEST(Settings, WordsAreReadWithoutCase) {
+  pc::SettingMap m = pc::settings_defaults();
+  std::string err;
+  ASSERT_TRUE(pc::settings_parse_ini("[display]\nadapter = CGA\n[faults]\nop = Write\n[bios]\nrestart = RETURN\n",
+                                     "machine.ini", m, err))
+      << err;
+  EXPECT_EQ(m["display.adapter"], "cga");
+  EXPECT_EQ(m["faults.op"], "write");
+  EXPECT_EQ(m["bios.restart"], "return");
+  ASSERT_TRUE(pc::settings_apply("clock.mode=Virtual", m, err)) << err;
+  EXPECT_EQ(m["clock.mode"], "virtual");
+  ASSERT_TRUE(pc::settings_apply("lpt1.output=pipe:lp -d Office", m, err)) << err;
+  EXPECT_EQ(m["lpt1.output"], "pipe:lp -d Office");
+  EXPECT_FALSE(pc::settings_apply("display.adapter=CGAX", m, err));
 }
 
 }  // namespace

@@ -12,14 +12,7 @@ TestMachine::TestMachine(const std::vector<std::string>& sets) {
   if (!made) throw std::runtime_error("mkdtemp failed");
   dir_ = made;
   std::string err;
-  pc::SettingMap settings;
-  if (!pc::machine_create(dir_, err) || !pc::machine_load_settings(dir_, sets, settings, err))
-    throw std::runtime_error(err);
-  pc::MachineState* st = pc::machine_map_state(dir_, err);
-  if (!st) throw std::runtime_error(err);
-  bool ok = pc::machine_begin_run(st, dir_, settings, true, err);
-  pc::machine_unmap_state(st);
-  if (!ok || !pc::machine_attach(dir_, err)) throw std::runtime_error(err);
+  if (!pc::machine_open(dir_, sets, true, err)) throw std::runtime_error(err);
 }
 
 TestMachine::~TestMachine() {

@@ -16,7 +16,7 @@
 #include "platform/dos_stream.h"
 #include "platform/machine/machine.h"
 #include "platform/restart.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
 #include "tools/dospc/run_program.h"
 
 namespace dospc {
@@ -114,7 +114,7 @@ namespace {
 // The power-on screen and the INSTALL= lines.
 int boot_programs(const std::string& machine_dir) {
   bool warm = bios_reset_flag() == BIOS_RESET_WARM;
-  pc::TraceEvent("boot").str("kind", warm ? "warm" : "cold").emit();
+  pc::MachineEvent(pc::EV_BOOT).str("kind", warm ? "warm" : "cold").raise();
   power_on_screen(warm);
 
   std::vector<ConfigLine> config = read_config_sys();
@@ -131,7 +131,7 @@ int boot_programs(const std::string& machine_dir) {
     if (words.empty() || !pc::dos_host_path_of(words[0].c_str(), host, err)) {
       // DOS's own complaint, and the boot goes on with the next line.
       std::string name = words.empty() ? "" : words[0];
-      pc::TraceEvent("boot_missing").str("program", name).num("line", c.number).emit();
+      pc::MachineEvent(pc::EV_BOOT_MISSING).dos_text("program", name).num("line", c.number).raise();
       teletype("Bad or missing " + name + "\r\nError in CONFIG.SYS line " + std::to_string(c.number) + "\r\n");
       continue;
     }
@@ -147,11 +147,13 @@ int boot_programs(const std::string& machine_dir) {
 int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
-  pc::Process& p = pc::proc();
-  p.frontend = pc::cast_recorder_wrap(p.st, pc::terminal_frontend_open(p.st));
+  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  std::unique_ptr<pc::EventSubscriber> recorder = pc::cast_recorder_open(pc::proc().st);
+  if (recorder) pc::event_subscribe(recorder.get());
   int status = boot_programs(machine_dir);
-  if (p.frontend) p.frontend->flush(pc::Frontend::END);
-  p.frontend.reset();
+  pc::MachineEvent(pc::EV_BOOT_END).raise();
+  if (recorder) pc::event_unsubscribe(recorder.get());
+  pc::machine_set_frontend(nullptr);
   return status;
 }
 

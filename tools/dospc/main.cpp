@@ -11,6 +11,7 @@
 #include "frontend/cast_recorder.h"
 #include "platform/devices/kbd_ring.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "tools/dospc/attrib.h"
 #include "tools/dospc/boot.h"
 #include "tools/dospc/key_script.h"
@@ -41,6 +42,22 @@ void attach_for_launcher(const std::string& dir) {
   std::string err;
   if (!pc::machine_attach(dir, err)) launch_error(err);
   pc::proc().settings["faults.op"] = "none";
+}
+
+// The settings in force on the machine (its machine.ini, then --set), or
+// the defaults when the machine has no machine.ini yet. The machine is not
+// made or changed.
+int print_settings(const dospc::Options& opt) {
+  std::string dir = opt.machine.empty() ? pc::machine_default_dir() : opt.machine;
+  fs::path ini = fs::path(absolute(dir)) / "machine.ini";
+  pc::SettingMap settings;
+  std::string err;
+  if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
+  std::string source = fs::exists(ini) ? "; read from " + ini.string() + "\n"
+                                        : "; " + ini.string() + " does not exist: the defaults\n";
+  if (!opt.sets.empty()) source += "; with the --set options of this command\n";
+  std::fputs((source + pc::settings_ini_text(settings)).c_str(), stdout);
+  return 0;
 }
 
 // A run the machine ended (a stall, a restart that ends a headless run)
@@ -77,26 +94,19 @@ int main(int argc, char** argv) {
     std::fputs(opt.command == "help" ? dospc::kUsage : dospc::kVersion, stdout);
     return 0;
   }
-  if (opt.command == "settings") {
-    std::fputs(pc::settings_default_ini().c_str(), stdout);
-    return 0;
-  }
+  if (opt.command == "settings") return print_settings(opt);
   if (opt.command == "new") return dospc::new_machine_command(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
 
   dospc::KeyScript script;
   if (opt.have_keys && !dospc::parse_key_script(opt.keys, script, err)) launch_error(err);
 
-  std::string dir = opt.machine.empty() ? pc::machine_default_dir() : opt.machine;
-  if (!pc::machine_create(dir, err)) launch_error(err);
-  dir = absolute(dir);
+  std::string dir = absolute(opt.machine.empty() ? pc::machine_default_dir() : opt.machine);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-
-  pc::SettingMap settings;
-  if (!pc::machine_load_settings(dir, opt.sets, settings, err)) launch_error(err);
-  pc::MachineState* st = pc::machine_map_state(dir, err);
-  if (!st) launch_error(err);
   bool attrib = opt.command == "attrib";
-  if (!pc::machine_begin_run(st, dir, settings, attrib || opt.headless, err)) launch_error(err);
+  // One run at a time: the lock is taken before the run touches the machine.
+  if (!pc::machine_create(dir, err) || !pc::machine_lock(dir, err)) launch_error(err);
+  pc::MachineState* st = pc::machine_prepare(dir, opt.sets, attrib || opt.headless, err);
+  if (!st) launch_error(err);
 
   if (attrib) {
     attach_for_launcher(dir);
@@ -140,15 +150,15 @@ int main(int argc, char** argv) {
     status = dospc::boot_machine(dir);
   }
 
-  if (!opt.screen.empty() && !dospc::write_screen_dump(st, absolute(opt.screen), err)) {
+  if (!opt.screen.empty() && !pc::write_screen_dump(st, absolute(opt.screen), err)) {
     std::fprintf(stderr, "dospc: %s\n", err.c_str());
     status = pc::EXIT_LAUNCH_ERROR;
   }
   // Graphics pages that hold a picture go beside the screen dump as PNG.
   std::string note;
-  if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
+  if (!opt.screen.empty() && (!pc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
-  if (!dospc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
+  if (!pc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
   explain_machine_end(st, status, opt);
   pc::machine_detach();
   pc::machine_unmap_state(st);

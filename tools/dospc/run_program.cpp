@@ -16,7 +16,8 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_exec.h"
 #include "platform/machine/machine.h"
-#include "platform/recorder/trace.h"
+#include "platform/events/machine_events.h"
+#include "tools/dospc/terminal_guard.h"
 
 
 namespace dospc {
@@ -82,6 +83,8 @@ int run_program(const std::string& host, const std::string& program, const std::
   sigaction(SIGHUP, &forward, &old_hup);
 
   std::fflush(nullptr);
+  terminal_guard_save();
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     std::fprintf(stderr, "dospc: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
@@ -92,8 +95,8 @@ int run_program(const std::string& host, const std::string& program, const std::
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
-    setenv("DOSPC_MACHINE", machine_dir.c_str(), 1);
-    pc::host_exec(host, argv.data());
+    pc::host_die_with_parent(self);
+    pc::host_exec_on_machine(host, argv.data(), machine_dir);
     int why = errno;
     std::fprintf(stderr, "dospc: cannot run %s (%s): %s\n", program.c_str(), host.c_str(), std::strerror(why));
     _exit(pc::EXIT_LAUNCH_ERROR);
@@ -116,7 +119,8 @@ int run_program(const std::string& host, const std::string& program, const std::
 
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
-    pc::TraceEvent("crash").num("signal", sig).emit();
+    terminal_guard_restore();
+    pc::MachineEvent(pc::EV_CRASH).num("signal", sig).raise();
     std::fprintf(stderr, "dospc: %s was killed by signal %d (%s)\n", program.c_str(), sig, strsignal(sig));
     return 128 + sig;
   }
