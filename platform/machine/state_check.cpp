@@ -36,6 +36,7 @@ bool state_valid(const MachineState* st, std::string& why) {
 
   c.need(st->kbd_head < KBD_RING_SLOTS, "kbd_head", st->kbd_head);
   c.need(st->kbd_tail < KBD_RING_SLOTS, "kbd_tail", st->kbd_tail);
+  c.need((st->kbd_pending & ~0x1FF) == 0, "kbd_pending", st->kbd_pending);  // 0, or 0x100 | scan
 
   c.need(st->time_ms <= STATE_TIME_MAX_MS, "time_ms", st->time_ms);
   // Host monotonic time of power on: within the same range either side of
@@ -69,6 +70,9 @@ bool state_valid(const MachineState* st, std::string& why) {
   c.text(st->stderr_path, STATE_PATH_MAX, "stderr_path");
   c.text(st->machine_dir, STATE_PATH_MAX, "machine_dir");
   c.text(st->snapshot_prefix, STATE_PATH_MAX, "snapshot_prefix");
+  c.need(st->run_end <= RUN_END_RESTARTED, "run_end", st->run_end);
+  c.text(st->record_path, STATE_PATH_MAX, "record_path");
+  c.need(st->record_start_ms <= STATE_TIME_MAX_MS, "record_start_ms", st->record_start_ms);
   c.text(st->settings, STATE_SETTINGS_MAX, "settings");
 
   c.need(st->gfx_active_page < GFX_PAGES, "gfx_active_page", st->gfx_active_page);

@@ -50,6 +50,11 @@ const std::vector<Damage>& damages() {
        "settings"},
       {"TracePathUnterminated",
        [](pc::MachineState* s) { std::memset(s->trace_path, 'x', sizeof s->trace_path); }, "trace_path"},
+      {"PendingScanCodeOutOfRange", [](pc::MachineState* s) { s->kbd_pending = 0xFFFF; }, "kbd_pending 65535"},
+      {"UnknownRunEnd", [](pc::MachineState* s) { s->run_end = 9; }, "run_end 9"},
+      {"RecordPathUnterminated",
+       [](pc::MachineState* s) { std::memset(s->record_path, 'x', sizeof s->record_path); }, "record_path"},
+      {"RecordStartTooFar", [](pc::MachineState* s) { s->record_start_ms = uint64_t(1) << 53; }, "record_start_ms"},
   };
   return table;
 }
