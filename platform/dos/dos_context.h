@@ -43,6 +43,8 @@ struct DosContext {
   std::array<std::string, DOS_DRIVES> real_roots;
   // Directories resolved before, per drive (dos_dir_memo.h).
   std::array<DirMemo, DOS_DRIVES> dir_memo;
+  // The kernel has no getxattrat/setxattrat: attributes go by path.
+  bool no_xattr_at = false;
 };
 
 // The context of the attached process, made on first use.
