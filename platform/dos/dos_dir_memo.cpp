@@ -43,7 +43,12 @@ void dir_memo_keep(const DosResolved& r) {
   auto& dirs = dirs_of(r.drive);
   std::string key = r.dos.substr(2);
   auto it = dirs.find(key);
-  if (it != dirs.end() && it->second.target == r.target && it->second.dir_fd >= 0) return;  // known as it is
+  // Known as it is (the same host directory, as the resolution just saw
+  // it): the descriptor stays. A directory made anew under the same name
+  // gets a new one.
+  if (it != dirs.end() && it->second.target == r.target && it->second.dev == r.dev && it->second.ino == r.ino &&
+      it->second.dir_fd >= 0)
+    return;
   if (it != dirs.end()) {
     close_dir(it->second);
     dirs.erase(it);
