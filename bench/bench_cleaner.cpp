@@ -8,14 +8,15 @@
 // 20 000, each on tmpfs (/dev/shm) and on the file system of $TMPDIR (or
 // /tmp). The directories are two levels deep (top directories of 49
 // subdirectories each); every directory holds the same share of the files.
-// With strace installed, a further run of each counts the system calls per
-// file (strace -f -c); the goal is at most 7 for the cleaner.
+// A further run of each counts the system calls per file (perf stat or
+// strace -c, whichever is there); the goal is at most 7 for the cleaner.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,25 +85,43 @@ bool make_tree(const std::string& root, int files, int dirs) {
   return true;
 }
 
-// System calls of `words` (its children included) per file, by strace -c;
-// -1 when strace is missing or failed.
-double calls_per_file(const std::string& dir, const std::vector<std::string>& words, int files) {
-  std::string out = dir + "/strace.txt";
-  std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-c", "-o", out};
-  traced.insert(traced.end(), words.begin(), words.end());
-  if (::access(traced[0].c_str(), X_OK) != 0 || run(traced) < 0) return -1;
-  FILE* f = std::fopen(out.c_str(), "r");
-  if (!f) return -1;
-  char line[256];
-  long total = -1;
-  while (std::fgets(line, sizeof line, f)) {
-    double pct, secs;
-    long usecs, calls;
-    if (std::strstr(line, " total") && std::sscanf(line, "%lf %lf %ld %ld", &pct, &secs, &usecs, &calls) == 4)
-      total = calls;
+// System calls of `words` (its children included) per file: counted by the
+// kernel's tracepoint through perf stat when perf may, else by strace -c
+// (which leaves out calls newer than itself, such as getxattrat). `how`
+// names the counter; -1 when neither is there.
+double calls_per_file(const std::string& dir, const std::vector<std::string>& words, int files, const char*& how) {
+  std::string out = dir + "/calls.txt";
+  const struct {
+    const char* name;
+    std::vector<std::string> prefix;
+    const char* marker;
+  } counters[] = {
+      {"perf", {"/usr/bin/perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-o", out, "--"}, "raw_syscalls"},
+      {"strace", {"/usr/bin/strace", "-f", "-c", "-o", out}, " total"},
+  };
+  for (const auto& c : counters) {
+    if (::access(c.prefix[0].c_str(), X_OK) != 0) continue;
+    std::vector<std::string> counted = c.prefix;
+    counted.insert(counted.end(), words.begin(), words.end());
+    ::unlink(out.c_str());
+    if (run(counted) < 0) continue;
+    FILE* f = std::fopen(out.c_str(), "r");
+    if (!f) continue;
+    char line[256];
+    long total = -1;
+    while (std::fgets(line, sizeof line, f)) {
+      if (!std::strstr(line, c.marker)) continue;
+      double pct, secs;
+      long usecs, calls;
+      if (c.marker[0] == 'r' && std::isdigit((unsigned char)line[0])) total = std::atol(line);
+      else if (std::sscanf(line, "%lf %lf %ld %ld", &pct, &secs, &usecs, &calls) == 4) total = calls;
+    }
+    std::fclose(f);
+    if (total < 0) return -1;  // the tree is gone: no second try
+    how = c.name;
+    return double(total) / files;
   }
-  std::fclose(f);
-  return total < 0 ? -1 : double(total) / files;
+  return -1;
 }
 
 // One measurement: the cleaner on drive C: of a fresh machine in `base`
@@ -135,15 +154,16 @@ bool measure(const std::string& bin, const std::string& base, const char* fs_nam
   bool ok = code == 0 && rm_code == 0 && !fs::exists(dos_tree) && !fs::exists(host_tree);
 
   double calls_cleaner = -1, calls_rm = -1;
+  const char* how = "no counter";
   if (ok && trees()) {
-    calls_cleaner = calls_per_file(dir, cleaner, files);
-    calls_rm = calls_per_file(dir, rm, files);
+    calls_cleaner = calls_per_file(dir, cleaner, files, how);
+    calls_rm = calls_per_file(dir, rm, files, how);
     ok = !fs::exists(dos_tree) && !fs::exists(host_tree);
   }
   std::printf("%-6s %6d files in %5d directories: sovlan %.3f s, rm -rf %.3f s, ratio %.2f (goal %s); "
-              "system calls per file %.1f against %.1f (goal 7)%s\n",
+              "system calls per file %.1f against %.1f (goal 7, %s)%s\n",
               fs_name, files, dirs, t_cleaner, t_rm, t_rm > 0 ? t_cleaner / t_rm : 0.0,
-              std::strcmp(fs_name, "tmpfs") == 0 ? "1.5" : "1.1", calls_cleaner, calls_rm, ok ? "" : "  FAILED");
+              std::strcmp(fs_name, "tmpfs") == 0 ? "1.5" : "1.1", calls_cleaner, calls_rm, how, ok ? "" : "  FAILED");
   std::fflush(stdout);
   std::error_code ec;
   fs::remove_all(dir, ec);

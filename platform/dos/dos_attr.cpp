@@ -13,6 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/host_xattr.h"
 
 namespace pc {
 namespace {
@@ -33,8 +34,15 @@ int attr_of_entry(const std::string& entry, int& dos_err) {
 }
 
 int attr_of_host_entry(const std::string& entry, bool dir, int& dos_err) {
+  bool known;
+  return attr_of_host_entry(HostEntry{-1, entry, entry}, dir, known);
+}
+
+int attr_of_host_entry(const HostEntry& entry, bool dir, bool& known) {
   char buf[16];
-  ssize_t n = ::lgetxattr(entry.c_str(), kXattr, buf, sizeof buf - 1);
+  ssize_t n = host_getxattr(entry, kXattr, buf, sizeof buf - 1);
+  // No stored attributes, or a file system without them: the default.
+  known = n >= 0 || errno == ENODATA || errno == ENOTSUP;
   int a = dir ? DOS_A_DIREC : DOS_A_ARCH;
   if (n > 0) {
     buf[n] = 0;
@@ -47,9 +55,13 @@ int attr_of_host_entry(const std::string& entry, bool dir, int& dos_err) {
 }
 
 bool attr_store(const std::string& entry, int attributes, int& dos_err) {
+  return attr_store(HostEntry{-1, entry, entry}, attributes, dos_err);
+}
+
+bool attr_store(const HostEntry& entry, int attributes, int& dos_err) {
   char buf[8];
   int n = std::snprintf(buf, sizeof buf, "0x%02x", attributes & kSettable);
-  if (::lsetxattr(entry.c_str(), kXattr, buf, (size_t)n, 0) != 0) {
+  if (host_setxattr(entry, kXattr, buf, (size_t)n) != 0) {
     dos_err = dos_error_from_host(errno);
     return false;
   }
@@ -75,6 +87,12 @@ int dos_get_attributes(const char* path) {
 int dos_set_attributes(const char* path, int attributes) {
   int err;
   if (fault_injected(FAULT_ATTRIB, &err)) return dos_fail(err);
+  // A name of the current directory in its first spelling: stored without
+  // a resolution when the host takes it (a link refuses, as below).
+  DosHere here;
+  if (!(attributes & ~kSettable) && dos_spelling_here(path, here) &&
+      attr_store(HostEntry{here.dir_fd, here.name, here.host}, attributes, err))
+    return 0;
   DosResolved r;
   if (!dos_resolve(path, r, err)) return dos_fail(err);
   if (!r.exists) return dos_fail(DOS_ENOENT);

@@ -17,6 +17,7 @@ DosContext& dos_ctx() {
 void dos_context_free(DosContext* ctx) {
   if (!ctx) return;
   dos_streams_free(*ctx);  // flushes buffered data through the handles first
+  dir_memo_free(*ctx);
   for (DosHandle& h : ctx->handles) {
     if (h.fd >= 0) ::close(h.fd);
     h.fd = -1;

@@ -49,6 +49,8 @@ struct DosContext {
   // Host file that standard output appends to instead of the run's own
   // (dos_redirect_stdout); "" for the run's.
   std::string stdout_target;
+  // The kernel has no getxattrat/setxattrat: attributes go by path.
+  bool no_xattr_at = false;
 };
 
 // What a program takes over from the program that started it (the

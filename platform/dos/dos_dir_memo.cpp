@@ -1,6 +1,9 @@
 // The memo of resolved directories (see dos_dir_memo.h).
 #include "platform/dos/dos_dir_memo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/dos/dos_context.h"
 
 namespace pc {
@@ -8,9 +11,19 @@ namespace {
 
 // A walk rarely needs more than its own path and the directories beside it;
 // the memo starts over when it grows beyond this, so it stays small.
-constexpr size_t kMaxDirs = 256;
+constexpr size_t kMaxDirs = 64;
 
 std::unordered_map<std::string, DosResolved>& dirs_of(int drive) { return dos_ctx().dir_memo[drive].dirs; }
+
+void close_dir(DosResolved& d) {
+  if (d.dir_fd >= 0) ::close(d.dir_fd);
+  d.dir_fd = -1;
+}
+
+void clear(std::unordered_map<std::string, DosResolved>& dirs) {
+  for (auto& [name, d] : dirs) close_dir(d);
+  dirs.clear();
+}
 
 bool below(const std::string& dir, const std::string& top) {
   if (top == "\\") return true;
@@ -28,20 +41,44 @@ const DosResolved* dir_memo_find(int drive, const std::string& dos_dir) {
 void dir_memo_keep(const DosResolved& r) {
   if (!r.exists || !r.is_dir || r.target.empty()) return;
   auto& dirs = dirs_of(r.drive);
-  if (dirs.size() >= kMaxDirs) dirs.clear();
-  dirs.insert_or_assign(r.dos.substr(2), r);
+  std::string key = r.dos.substr(2);
+  auto it = dirs.find(key);
+  // Known as it is (the same host directory, as the resolution just saw
+  // it): the descriptor stays. A directory made anew under the same name
+  // gets a new one.
+  if (it != dirs.end() && it->second.target == r.target && it->second.dev == r.dev && it->second.ino == r.ino &&
+      it->second.dir_fd >= 0)
+    return;
+  if (it != dirs.end()) {
+    close_dir(it->second);
+    dirs.erase(it);
+  }
+  if (dirs.size() >= kMaxDirs) clear(dirs);
+  DosResolved kept = r;
+  // A descriptor of the directory, so that names in it are looked at
+  // without walking its path again.
+  kept.dir_fd = ::open(r.target.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  dirs.emplace(std::move(key), std::move(kept));
 }
 
 void dir_memo_forget(int drive, const std::string& dos_dir) {
   auto& dirs = dirs_of(drive);
   for (auto it = dirs.begin(); it != dirs.end();) {
-    if (it->first == dos_dir || below(it->first, dos_dir)) it = dirs.erase(it);
-    else ++it;
+    if (it->first == dos_dir || below(it->first, dos_dir)) {
+      close_dir(it->second);
+      it = dirs.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
 void dir_memo_forget_all() {
-  for (DirMemo& m : dos_ctx().dir_memo) m.dirs.clear();
+  for (DirMemo& m : dos_ctx().dir_memo) clear(m.dirs);
+}
+
+void dir_memo_free(DosContext& ctx) {
+  for (DirMemo& m : ctx.dir_memo) clear(m.dirs);
 }
 
 }  // namespace pc

@@ -22,11 +22,15 @@ struct DirMemo {
 // The remembered resolution of DOS directory `dos_dir` ("\A\B") of `drive`,
 // or nullptr.
 const DosResolved* dir_memo_find(int drive, const std::string& dos_dir);
-// Remembers `r`, an existing directory inside its drive.
+// Remembers `r`, an existing directory inside its drive, with a descriptor
+// of it (dir_fd of the remembered copy, valid until the memo changes).
 void dir_memo_keep(const DosResolved& r);
 // Forgets DOS directory `dos_dir` of `drive` and everything below it.
 void dir_memo_forget(int drive, const std::string& dos_dir);
 // Forgets everything (after a rename or a child program).
 void dir_memo_forget_all();
+// Closes what the memo holds open, when the context goes.
+struct DosContext;
+void dir_memo_free(DosContext& ctx);
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #include "platform/dos/dos_dir_memo.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/host_xattr.h"
 
 using namespace pc;
 
@@ -191,6 +192,25 @@ int dos_close(int handle) {
 int dos_delete(const char* path) {
   int err;
   if (fault_injected(FAULT_DELETE, &err)) return dos_fail(err);
+  // A name of the current directory in its first spelling: the read-only
+  // check and the unlink go to it directly. Anything the host refuses (a
+  // directory, another spelling, a missing entry) is decided by the full
+  // path below.
+  DosHere here;
+  if (dos_spelling_here(path, here)) {
+    bool known;
+    int a = attr_of_host_entry(HostEntry{here.dir_fd, here.name, here.host}, false, known);
+    int at = here.dir_fd >= 0 ? here.dir_fd : AT_FDCWD;
+    const char* name = here.dir_fd >= 0 ? here.name.c_str() : here.host.c_str();
+    if (known && (a & DOS_A_RDONLY)) {
+      // A read-only file, or a link (never read-only) that the full path decides on.
+      struct stat sb;
+      if (::fstatat(at, name, &sb, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(sb.st_mode)) return dos_fail(DOS_EACCES);
+    } else if (known && ::unlinkat(at, name, 0) == 0) {
+      dir_memo_forget(here.drive, here.dos_path);  // a link may have stood for a directory
+      return 0;
+    }
+  }
   DosResolved r;
   if (!dos_resolve(path, r, err)) return dos_fail(err);
   if (!r.exists) return dos_fail(DOS_ENOENT);
@@ -199,7 +219,8 @@ int dos_delete(const char* path) {
   // The resolution looked at the entry already: a plain file, so only its
   // stored attributes are read.
   if (!r.is_link && (attr_of_host_entry(r.entry, false, err) & DOS_A_RDONLY)) return dos_fail(DOS_EACCES);
-  if (::unlink(r.entry.c_str()) != 0) return host_fail();
+  int gone = r.parent_fd >= 0 ? ::unlinkat(r.parent_fd, r.name.c_str(), 0) : ::unlink(r.entry.c_str());
+  if (gone != 0) return host_fail();
   if (r.is_link) dir_memo_forget(r.drive, r.dos.substr(2));  // it may have stood for a directory
   return 0;
 }

@@ -7,6 +7,7 @@
 // Order: "." and "..", then the entries sorted by their DOS names (a host
 // directory keeps no order DOS would show).
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +29,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/short_names.h"
+#include "platform/dos/host_xattr.h"
 #include "platform/machine/machine.h"
 
 using namespace pc;
@@ -47,11 +50,19 @@ constexpr char kMagic[4] = {'F', 'N', 'D', '1'};
 struct Entry {
   std::string dos;   // "NAME.EXT" in upper case, "." or ".."
   std::string host;  // host path of the entry
+  std::string name;  // its host name in the directory ("" for "." and "..")
+};
+
+struct CloseDir {
+  void operator()(DIR* d) const { ::closedir(d); }
 };
 
 struct Search {
   std::string root;            // the drive's root on the host
   std::vector<Entry> entries;
+  // The directory stays open while the search lives, so that each entry is
+  // looked at by its name in it rather than by its whole path.
+  std::unique_ptr<DIR, CloseDir> dir;
 };
 
 // Searches alive in this process. DOS has no call that ends a search, so a
@@ -154,10 +165,8 @@ std::string upper(std::string_view s) {
 // Lists `dir` (host) for the entries that match `pattern`. Host names that
 // are no DOS names are listed by their short names; of several that fold to one DOS name
 // the one that sorts first byte-wise is seen, as lookups see it.
-bool list_directory(const std::string& dir, bool with_dots, const Fcb& pattern,
+bool list_directory(DIR* d, const std::string& dir, bool with_dots, const Fcb& pattern,
                     std::vector<Entry>& out) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
   std::vector<std::pair<std::string, std::string>> found;  // DOS name, host name
   std::vector<std::string> all;  // every host name: the long ones are seen by their short names
   while (dirent* e = ::readdir(d)) {
@@ -168,18 +177,17 @@ bool list_directory(const std::string& dir, bool with_dots, const Fcb& pattern,
     std::string dos = upper(n);
     if (fcb_match(pattern, fcb_of_name(dos))) found.emplace_back(std::move(dos), std::string(n));
   }
-  ::closedir(d);
   for (ShortName& sn : short_names_assign(all))
     if (fcb_match(pattern, fcb_of_name(sn.dos))) found.emplace_back(std::move(sn.dos), std::move(sn.host));
   std::sort(found.begin(), found.end());
   if (with_dots) {
     std::string parent = dir.substr(0, dir.rfind('/'));
-    if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", dir});
-    if (fcb_match(pattern, fcb_of_name(".."))) out.push_back({"..", parent});
+    if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", dir, ""});
+    if (fcb_match(pattern, fcb_of_name(".."))) out.push_back({"..", parent, ""});
   }
   for (size_t i = 0; i < found.size(); i++) {
     if (i > 0 && found[i].first == found[i - 1].first) continue;
-    out.push_back({found[i].first, dir + "/" + found[i].second});
+    out.push_back({found[i].first, dir + "/" + found[i].second, found[i].second});
   }
   return true;
 }
@@ -211,12 +219,13 @@ void dos_time_of(time_t t, uint16_t& time, uint16_t& date) {
 // lets it through.
 bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindRecord* rec) {
   struct stat sb;
-  if (::lstat(e.host.c_str(), &sb) != 0) return false;  // deleted since the search began
+  int dir_fd = s.dir && !e.name.empty() ? ::dirfd(s.dir.get()) : -1;
+  if ((dir_fd >= 0 ? ::fstatat(dir_fd, e.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) : ::lstat(e.host.c_str(), &sb)) != 0)
+    return false;  // deleted since the search began
   int attrib = DOS_A_DIREC;
   if (e.dos != "." && e.dos != "..") {
-    int err;
-    attrib = attr_of_host_entry(e.host, S_ISDIR(sb.st_mode), err);
-    if (attrib < 0) return false;
+    bool known;
+    attrib = attr_of_host_entry(HostEntry{dir_fd, e.name, e.host}, S_ISDIR(sb.st_mode), known);
   }
   // Hidden, system and directory entries only when asked for; a volume
   // label never.
@@ -279,7 +288,8 @@ int dos_find_first(const char* pattern, int attrib, DosFindRecord* rec) {
   s.root = r.root;
   // A resolved directory's host path has its links resolved already: it is
   // the drive's root only when it is the root's path itself.
-  if (!list_directory(dir, dir != r.root, fcb_of_pattern(name), s.entries))
+  s.dir.reset(::opendir(dir.c_str()));
+  if (!s.dir || !list_directory(s.dir.get(), dir, dir != r.root, fcb_of_pattern(name), s.entries))
     return dos_fail(DOS_ENOPATH);
 
   SearchState st{};

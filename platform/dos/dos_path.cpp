@@ -3,6 +3,7 @@
 #include "platform/dos/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -99,13 +100,17 @@ namespace {
 
 // dos_lookup, also handing back the entry's lstat, so that resolving a path
 // looks at each component once.
-std::string lookup_entry(const std::string& dir, std::string_view name, struct stat& sb) {
+// With dir_fd >= 0 (a descriptor of `dir`) the upper-case spelling is
+// looked at relative to it.
+std::string lookup_entry(const std::string& dir, std::string_view name, struct stat& sb, int dir_fd = -1) {
   std::string key = upper(dos_name_cut(name));
   if (!dos_name_valid(key)) return "";
   // Of the host names that fold to the same DOS name the all-upper-case
   // spelling sorts first, so when it exists it is the answer without a
   // listing of the directory.
-  if (::lstat((dir + "/" + key).c_str(), &sb) == 0) return key;
+  if (dir_fd >= 0 ? ::fstatat(dir_fd, key.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0
+                  : ::lstat((dir + "/" + key).c_str(), &sb) == 0)
+    return key;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return "";
   std::string best;
@@ -142,14 +147,17 @@ namespace {
 
 // Fills `out` for the last component `last` of a path whose directories
 // resolved to host directory `cur` (DOS form `dos_dir`, "" for the root).
-void resolve_last(DosResolved& out, const std::string& cur, const std::string& dos_dir, const std::string& last) {
+// `cur_fd`: a descriptor of `cur` when it is a remembered directory, or -1.
+void resolve_last(DosResolved& out, const std::string& cur, const std::string& dos_dir, const std::string& last,
+                  int cur_fd = -1) {
   std::string drive_prefix = std::string(1, char('A' + out.drive)) + ":";
   out.dos_dir = dos_dir.empty() ? "\\" : dos_dir;
   out.parent = cur;
+  out.parent_fd = cur_fd;
   std::string cut = dos_name_cut(last);
   out.name_valid = dos_name_valid(cut);
   struct stat sb;
-  std::string found = out.name_valid ? lookup_entry(cur, last, sb) : "";
+  std::string found = out.name_valid ? lookup_entry(cur, last, sb, cur_fd) : "";
   // A new entry is named in upper case, as DOS stores names.
   out.name = found.empty() ? upper(cut) : found;
   out.entry = cur + "/" + out.name;
@@ -218,11 +226,31 @@ bool resolve_here(std::string_view rest, DosResolved& out) {
     out = *d;
     return true;
   }
-  resolve_last(out, d->target, d->is_root ? std::string() : d->dos.substr(2), std::string(rest));
+  resolve_last(out, d->target, d->is_root ? std::string() : d->dos.substr(2), std::string(rest), d->dir_fd);
   return true;
 }
 
 }  // namespace
+
+bool dos_spelling_here(const char* dos_path, DosHere& out) {
+  std::string_view name = dos_path ? dos_path : "";
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
+    return false;
+  std::string key = upper(dos_name_cut(name));
+  if (!dos_name_valid(key)) return false;
+  MachineState* st = proc().st;
+  int drive = (int)st->current_drive;
+  const char* cwd = st->cwd[drive];
+  std::string here(cwd, strnlen(cwd, DOS_CWD_MAX));
+  const DosResolved* d = dir_memo_find(drive, here);
+  if (!d) return false;
+  out.drive = drive;
+  out.dir_fd = d->dir_fd;
+  out.name = key;
+  out.host = d->target + "/" + key;
+  out.dos_path = (d->is_root ? std::string() : here) + "\\" + key;
+  return true;
+}
 
 bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   out = DosResolved();

@@ -28,6 +28,8 @@ struct DosResolved {
   bool is_link = false;     // entry is a symbolic link
   bool name_valid = true;   // the last component is a usable 8.3 name (no wildcard, ...)
   uint64_t dev = 0, ino = 0;  // the host identity of target when looked up (0 for a root)
+  int dir_fd = -1;          // a remembered directory's descriptor (dos_dir_memo.h), else -1
+  int parent_fd = -1;       // the same of the parent, when it was remembered
 };
 
 // Resolves a DOS path whose directories exist; the last component may be
@@ -35,6 +37,23 @@ struct DosResolved {
 // or a directory on the way is missing (or is a file, or leads outside the
 // drive), DOS_ENOENT for an empty path.
 bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err);
+
+// A name of the current directory as the services may use it without a
+// resolution: a one-component name (no drive, no separator, not "." or
+// "..") that is a valid 8.3 name, in a current directory this process has
+// resolved before. `host` is the host path of its upper-case spelling,
+// which a resolution picks first whenever it exists; a service that finds
+// nothing there (another spelling, a link, a missing entry) must resolve
+// the name fully, which then decides. Nothing is followed: the directory
+// is the resolved one, and the last component is used as an entry.
+struct DosHere {
+  int drive = 0;
+  int dir_fd = -1;       // the current directory's descriptor (-1: use host)
+  std::string name;      // the upper-case spelling
+  std::string host;      // the host entry of the upper-case spelling
+  std::string dos_path;  // "\DIR\NAME.EXT", without the drive
+};
+bool dos_spelling_here(const char* dos_path, DosHere& out);
 
 // For the launcher: the host path of an EXISTING file (not a directory)
 // named by a DOS path. False with dos_err DOS_ENOENT / DOS_ENOPATH /

@@ -23,9 +23,10 @@
 namespace fs = std::filesystem;
 
 namespace pc {
-namespace {
 
 Process* g_proc = nullptr;  // the one machine this process runs on
+
+namespace {
 
 const char* kStateFile = "machine.state";
 const char* kIniFile = "machine.ini";
@@ -207,12 +208,9 @@ std::string machine_default_dir() {
 
 // ---- The process's view ---------------------------------------------------
 
-Process& proc() {
-  if (!g_proc) {
-    std::fprintf(stderr, "dospc: a platform service was called before the machine was attached\n");
-    std::abort();
-  }
-  return *g_proc;
+void proc_missing() {
+  std::fprintf(stderr, "dospc: a platform service was called before the machine was attached\n");
+  std::abort();
 }
 
 bool proc_attached() { return g_proc != nullptr; }

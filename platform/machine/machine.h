@@ -155,8 +155,14 @@ struct Process {
 };
 
 // The machine this process is attached to. Calling a service before
-// attaching is a programming error and aborts with a message.
-Process& proc();
+// attaching is a programming error and aborts with a message. Inline: every
+// service entry asks for it, many of them for every byte a program handles.
+extern Process* g_proc;
+[[noreturn]] void proc_missing();
+inline Process& proc() {
+  if (!g_proc) [[unlikely]] proc_missing();
+  return *g_proc;
+}
 bool proc_attached();
 
 // Attaches to the machine in DIR (already prepared by machine_begin_run).

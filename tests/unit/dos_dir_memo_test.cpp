@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/dos/dos_context.h"
+#include "platform/dos_attr.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -165,6 +168,80 @@ TEST_F(DirMemo, WhatTheProcessChangesIsNeverAnsweredFromMemory) {
   std::strcpy(m.st()->cwd[2], "\\ELSE");
   EXPECT_TRUE(dos_exists("IN_ELSE.TXT"));
   EXPECT_FALSE(dos_exists("IN_C.TXT"));
+}
+
+// Deleting and setting attributes by a name of the current directory takes
+// a short way; every kind of entry must come out as it does by the full
+// path: the same result, the same error, the same host entries left.
+TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
+  ::mkdir(m.host("outside").c_str(), 0755);
+  put(m.host("outside/secret.txt"), "secret");
+  mk("ELSE");
+  put(on_c(m, "ELSE/T.TXT"), "t");
+  // The same entries in HERE (used by their names from inside) and in FAR
+  // (used by full paths).
+  auto make = [&](const std::string& d) {
+    mk(d);
+    put(on_c(m, d + "/FILE.TXT"), "f");
+    put(on_c(m, d + "/RO.TXT"), "r");
+    put(on_c(m, d + "/lower.txt"), "l");
+    put(on_c(m, d + "/Mixed.Txt"), "m");
+    mk(d + "/DIR");
+    mk(d + "/RODIR");
+    mk(d + "/FULL");
+    put(on_c(m, d + "/FULL/X"), "x");
+    link(on_c(m, "ELSE/T.TXT"), d + "/LINK");
+    link(on_c(m, "ELSE"), d + "/DLINK");
+    link(m.host("outside/secret.txt"), d + "/OUT");
+    link(on_c(m, "nowhere"), d + "/DANGLE");
+    ASSERT_EQ(dos_set_attributes(("C:\\" + d + "\\RO.TXT").c_str(), DOS_A_RDONLY), 0);
+    ASSERT_EQ(dos_set_attributes(("C:\\" + d + "\\RODIR").c_str(), DOS_A_RDONLY), 0);
+  };
+  const char* names[] = {"file.txt", "RO.TXT", "LOWER.TXT", "mixed.txt", "dir", "RODIR", "FULL", "LINK",
+                         "DLINK", "OUT", "DANGLE", "NONE.TXT", "A*.TXT", "RO.TXTX"};
+  const int attribute_sets[] = {DOS_A_NORMAL, DOS_A_HIDDEN | DOS_A_ARCH, DOS_A_DIREC};
+  for (bool by_path : {false, true}) {  // with the kernel's *xattrat calls, and without
+    SCOPED_TRACE(by_path ? "attributes by path" : "attributes by directory");
+    make("HERE");
+    make("FAR");
+    pc::dos_ctx().no_xattr_at = by_path;
+    ASSERT_EQ(dos_chdir("C:\\HERE"), 0);
+    for (const char* name : names) {
+      std::string full = std::string("C:\\FAR\\") + name;
+      for (int a : attribute_sets) {
+        int r1 = dos_set_attributes(name, a), e1 = dos_errno();
+        int r2 = dos_set_attributes(full.c_str(), a), e2 = dos_errno();
+        EXPECT_EQ(r1, r2) << "set " << name << " " << a;
+        if (r1 != 0) {
+          EXPECT_EQ(e1, e2) << "set " << name << " " << a;
+        }
+        EXPECT_EQ(dos_get_attributes(name), dos_get_attributes(full.c_str())) << name;
+      }
+      ASSERT_EQ(dos_set_attributes(("C:\\FAR\\" + std::string(name)).c_str(), DOS_A_RDONLY) == 0,
+                dos_set_attributes(name, DOS_A_RDONLY) == 0)
+          << name;
+      for (int round = 0; round < 2; round++) {  // read-only first, then plain
+        int r1 = dos_delete(name), e1 = dos_errno();
+        int r2 = dos_delete(full.c_str()), e2 = dos_errno();
+        EXPECT_EQ(r1, r2) << "delete " << name << " round " << round;
+        if (r1 != 0) {
+          EXPECT_EQ(e1, e2) << "delete " << name << " round " << round;
+        }
+        dos_set_attributes(name, DOS_A_NORMAL);
+        dos_set_attributes(full.c_str(), DOS_A_NORMAL);
+      }
+    }
+    for (const char* left : {"lower.txt", "Mixed.Txt", "DIR", "RODIR", "FULL/X", "LINK", "DLINK", "OUT", "DANGLE"})
+      EXPECT_EQ(host_exists(on_c(m, std::string("HERE/") + left)), host_exists(on_c(m, std::string("FAR/") + left)))
+          << left;
+    EXPECT_TRUE(host_exists(m.host("outside/secret.txt")));
+    EXPECT_TRUE(host_exists(on_c(m, "ELSE/T.TXT")));
+    ASSERT_EQ(dos_chdir("\\"), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(on_c(m, "HERE"), ec);
+    std::filesystem::remove_all(on_c(m, "FAR"), ec);
+  }
+  pc::dos_ctx().no_xattr_at = false;
 }
 
 }  // namespace
