@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -372,6 +375,27 @@ TEST(Programs, AFileThatIsNoProgramDoesNotRunOnTheHost) {
   EXPECT_FALSE(fs::exists(mark));
   ASSERT_EQ(run.of("spawn_failed").size(), 2u);
   EXPECT_EQ(run.of("spawn_failed")[0].num("error"), 21);
+}
+
+// The same file named to the launcher or on an INSTALL= line of the boot.
+TEST(Programs, AFileThatIsNoProgramDoesNotRunFromTheLauncherOrTheBoot) {
+  testpc::Machine m;
+  std::string mark = m.dir() + "/escaped";
+  m.write_file("C:\\X.COM", "#!/bin/sh\ntouch '" + mark + "'\n");
+  fs::permissions(m.host_path("C:\\X.COM"), fs::perms::owner_exec, fs::perm_options::add);
+  testpc::Run direct = m.run("C:\\X.COM");
+  EXPECT_EQ(direct.status, pc::EXIT_LAUNCH_ERROR);
+  EXPECT_NE(direct.launcher_stderr.find("C:\\X.COM: Exec format error"), std::string::npos) << direct.launcher_stderr;
+  m.write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\nINSTALL=C:\\X.COM\r\n");
+  std::string trace = m.dir() + "/boot.jsonl";
+  std::string cmd = testpc::shell_quote(testpc::bin_dir() + "/dospc") + " --headless --machine " +
+                    testpc::shell_quote(m.dir()) + " --set boot.shell=none --trace " + testpc::shell_quote(trace) +
+                    " boot >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(trace);
+  std::string events((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(events.find("\"ev\":\"boot_missing\""), std::string::npos) << events;
+  EXPECT_FALSE(fs::exists(mark));
 }
 
 TEST(Programs, AProgramThatRestartsTheMachineEndsTheInterpreterToo) {

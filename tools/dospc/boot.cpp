@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/host_exec.h"
 #include "platform/dos_stream.h"
 #include "platform/machine/machine.h"
 #include "platform/restart.h"
@@ -151,7 +152,7 @@ int start_shell(const std::vector<ConfigLine>& config, const std::string& machin
   if (upper(words[0]) == kDefaultShell) provide_default_shell();
   std::string host;
   int err = 0;
-  if (!pc::dos_host_path_of(words[0].c_str(), host, err)) {
+  if (!pc::dos_host_path_of(words[0].c_str(), host, err) || !pc::host_is_program(host)) {
     pc::MachineEvent(pc::EV_BOOT_MISSING).dos_text("program", words[0]).num("line", line).raise();
     teletype("Bad or missing Command Interpreter: " + words[0] + "\r\n");
     return 0;
@@ -178,7 +179,7 @@ int boot_programs(const std::string& machine_dir) {
     std::vector<std::string> words = split_words(c.value);
     std::string host;
     int err = 0;
-    if (words.empty() || !pc::dos_host_path_of(words[0].c_str(), host, err)) {
+    if (words.empty() || !pc::dos_host_path_of(words[0].c_str(), host, err) || !pc::host_is_program(host)) {
       // DOS's own complaint, and the boot goes on with the next line.
       std::string name = words.empty() ? "" : words[0];
       pc::MachineEvent(pc::EV_BOOT_MISSING).dos_text("program", name).num("line", c.number).raise();

@@ -32,8 +32,16 @@ bool resolve_program(const std::string& program, std::string& host, std::string&
     host = program;
     return true;
   }
+  // A DOS path names a program file of the machine: a host script on a
+  // drive is no program and must not run host commands.
+  auto program_file = [&](const std::string& name, int& e) {
+    if (!pc::dos_host_path_of(name.c_str(), host, e)) return false;
+    if (pc::host_is_program(host)) return true;
+    e = DOS_ENOEXEC;
+    return false;
+  };
   int dos_err = 0;
-  if (pc::dos_host_path_of(program.c_str(), host, dos_err)) return true;
+  if (program_file(program, dos_err)) return true;
   // Typed at the launcher as at the DOS prompt: a name without an extension
   // is a .COM or .EXE program. (Programs starting programs give the name
   // whole; this is the command line's convenience only.)
@@ -41,7 +49,7 @@ bool resolve_program(const std::string& program, std::string& host, std::string&
   if (dos_err == DOS_ENOENT && program.find('.', name_start) == std::string::npos) {
     for (const char* ext : {".COM", ".EXE"}) {
       int ext_err = 0;
-      if (pc::dos_host_path_of((program + ext).c_str(), host, ext_err)) return true;
+      if (program_file(program + ext, ext_err)) return true;
     }
   }
   err = program + ": " + dos_strerror(dos_err);
