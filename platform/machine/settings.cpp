@@ -68,6 +68,10 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"faults.at", "1", "the first operation of that kind that fails (1 = the first one of the run)"},
       {"faults.count", "1", "how many operations fail from there on (0 = every one)"},
       {"faults.error", "5", "DOS error number the failed operation reports (5 Permission denied, 28 disk full)"},
+      {"speaker.volume", "20", "loudness of the speaker's square wave, 0-100 (100 is full scale, which is harsh)"},
+      {"speaker.output", "auto",
+       "where the speaker sounds: auto (the host's sound system when one is reachable, else the terminal bell in a "
+       "terminal, else nowhere), sdl, bell, wav:FILE (a WAV file in the machine directory, on the machine's clock) or none"},
   };
   return cat;
 }
@@ -119,6 +123,12 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
     ok = v.empty() || (colon != std::string::npos && parse_number(v.substr(0, colon), 0, 2000000000L, nullptr) &&
                        parse_number(v.substr(colon + 1), 0, 255, nullptr));
     if (!ok) err = key + " must be COUNT:STATUS, for example 100:0x30, got '" + v + "'";
+  } else if (key == "speaker.volume") {
+    ok = parse_number(v, 0, 100, nullptr);
+    if (!ok) err = "speaker.volume must be a number from 0 to 100, got '" + v + "'";
+  } else if (key == "speaker.output") {
+    ok = one_of(v, {"auto", "sdl", "bell", "none"}) || (v.rfind("wav:", 0) == 0 && v.size() > 4);
+    if (!ok) err = "speaker.output must be auto, sdl, bell, wav:FILE or none, got '" + v + "'";
   } else if (key == "faults.op") {
     ok = one_of(v, {"none", "any", "open", "read", "write", "seek", "size", "close", "delete", "rename", "mkdir",
                     "rmdir", "chdir", "find", "attrib", "exists"});

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/devices/speaker_sound.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_exec.h"
@@ -117,6 +118,7 @@ int run_program(const std::string& host, const std::string& program, const std::
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
     pc::TraceEvent("crash").num("signal", sig).emit();
+    pc::speaker_silence_left_on();  // a tone it started does not outlive it
     std::fprintf(stderr, "dospc: %s was killed by signal %d (%s)\n", program.c_str(), sig, strsignal(sig));
     return 128 + sig;
   }
