@@ -26,6 +26,12 @@ bool prepare_default_machine(std::string& dir, std::string& err) {
   pc::MachineState* st = pc::machine_map_state(dir, err);
   if (!st) return false;
   bool ok = pc::machine_begin_run(st, dir, settings, false, err);
+  // No launcher plays the sound: the terminal's bell stands in for the speaker.
+  const std::string& output = settings["speaker.output"];
+  if (ok && (output == "auto" || output == "bell")) {
+    st->speaker_sink = pc::SINK_BELL;
+    st->speaker_bell_starts = st->speaker_starts;
+  }
   pc::machine_unmap_state(st);
   return ok;
 }

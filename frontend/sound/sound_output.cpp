@@ -27,7 +27,10 @@ class WavOutput final : public SoundOutput {
 // The terminal frontends ring the bell; this only says that they should.
 class BellOutput final : public SoundOutput {
  public:
-  explicit BellOutput(MachineState* st) : st_(st) { st_->speaker_sink = SINK_BELL; }
+  explicit BellOutput(MachineState* st) : st_(st) {
+    st_->speaker_sink = SINK_BELL;
+    st_->speaker_bell_starts = st_->speaker_starts;  // tones of earlier runs are not rung for
+  }
   ~BellOutput() override { st_->speaker_sink = SINK_NONE; }
   const char* name() const override { return "bell"; }
 

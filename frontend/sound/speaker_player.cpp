@@ -1,9 +1,9 @@
 // The real-time player. The stream's clock is a line from host time to
 // sample position, anchored at a request. Host time and the device's clock
 // drift apart (a little for a sound card, more for a driver that sleeps in
-// whole milliseconds), so the line follows the requests: while silent it
-// jumps to the request's time, which no one hears; while sounding it only
-// leans towards it, so that tones keep their lengths.
+// whole milliseconds or a device that stalls), so the line follows the
+// requests: while silent it jumps to the request's time, which no one
+// hears; while sounding it holds.
 #include "frontend/sound/speaker_player.h"
 
 #include <cmath>
@@ -38,12 +38,13 @@ void SpeakerPlayer::follow_clock(int64_t now_ns) {
     return;
   }
   double err = double(pos_) - stream_pos(now_ns);
+  // While sounding the line holds, so that every tone keeps its length
+  // even when the stream stalls (an underrun); the next silence puts the
+  // delay right.
   bool quiet = wave_.hz == 0 && count_ == 0;
   if (quiet && std::fabs(err) > kQuietSlack) {
     anchor_ns_ = now_ns;
     anchor_pos_ = double(pos_);
-  } else if (!quiet && std::fabs(err) > buffer_) {
-    anchor_pos_ += err / 8;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dos_stream.h"
 #include "platform/dos/host_exec.h"
 #include "platform/devices/lpt_sink.h"
+#include "platform/devices/speaker_sound.h"
 #include "platform/machine/machine.h"
 #include "platform/recorder/trace.h"
 
@@ -113,7 +114,10 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   // The child may have moved the cursor and changed the screen; the C
   // library's window and colours of this process stay as they were.
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (WIFSIGNALED(status)) TraceEvent("crash").str("program", program).num("signal", WTERMSIG(status)).emit();
+  if (WIFSIGNALED(status)) {
+    TraceEvent("crash").str("program", program).num("signal", WTERMSIG(status)).emit();
+    speaker_silence_left_on();  // a tone the child started does not outlive it
+  }
   TraceEvent("spawn_end").str("program", program).num("code", code).emit();
   if (p.frontend) p.frontend->flush(Frontend::START);
   return code;
