@@ -87,6 +87,13 @@ class SdlOutput final : public SoundOutput {
 
   const char* name() const override { return "sdl"; }
 
+  ToneStart last_tone_start() const override {
+    SDL_LockAudioDevice(device_);
+    SpeakerPlayer::Start s = player_.last_start();
+    SDL_UnlockAudioDevice(device_);
+    return {s.count, s.change_ns, s.request_ns, s.stream_ns};
+  }
+
  private:
   static void callback(void* self, Uint8* stream, int len) {
     static_cast<SdlOutput*>(self)->player_.render(reinterpret_cast<int16_t*>(stream), size_t(len) / 2,

@@ -3,6 +3,7 @@
 // window frontend may too) and closes it at the run's end; the programs
 // only record the speaker's changes in the machine state.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,15 @@ class SoundOutput {
  public:
   virtual ~SoundOutput() = default;  // closing: the last change is played, then the output stops
   virtual const char* name() const = 0;  // "sdl", "wav", "bell"
+
+  // For the benchmarks, a real-time output's last tone that started after
+  // silence: the host times of its change, of the device's request that
+  // rendered its first sample, and of that sample on the stream's clock.
+  struct ToneStart {
+    uint64_t count = 0;  // tones started so far
+    int64_t change_ns = 0, request_ns = 0, stream_ns = 0;
+  };
+  virtual ToneStart last_tone_start() const { return {}; }
 };
 
 // Who hears the machine.
