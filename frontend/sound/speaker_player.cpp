@@ -37,35 +37,42 @@ void SpeakerPlayer::follow_clock(int64_t now_ns) {
     anchor_pos_ = double(pos_);
     return;
   }
-  double err = double(pos_) - stream_pos(now_ns);
   // While sounding the line holds, so that every tone keeps its length
-  // even when the stream stalls (an underrun); the next silence puts the
-  // delay right.
-  bool quiet = wave_.hz == 0 && count_ == 0;
-  if (quiet && std::fabs(err) > kQuietSlack) {
+  // even when the stream stalls (an underrun) or runs slow; the next
+  // silence puts the delay right. The changes still to come are kept as
+  // host times, so they all move with the line.
+  double err = double(pos_) - stream_pos(now_ns);
+  if (wave_.hz == 0 && std::fabs(err) > kQuietSlack) {
     anchor_ns_ = now_ns;
     anchor_pos_ = double(pos_);
   }
 }
 
+uint64_t SpeakerPlayer::due(const Pending& c) const {
+  double p = std::round(stream_pos(c.host_ns + delay_ns_));
+  uint64_t pos = p > double(pos_) ? uint64_t(p) : pos_;
+  return pos < last_pos_ ? last_pos_ : pos;
+}
+
 void SpeakerPlayer::take_changes() {
   SpeakerChange got[SPEAKER_RING_SLOTS];
   size_t n = speaker_read(st_, reader_, got, SPEAKER_RING_SLOTS - count_);
-  for (size_t i = 0; i < n; ++i) {
-    double p = std::round(stream_pos(got[i].host_ns + delay_ns_));
-    uint64_t pos = p > double(pos_) ? uint64_t(p) : pos_;
-    if (pos < last_pos_) pos = last_pos_;
-    last_pos_ = pos;
-    pending_[(head_ + count_++) % SPEAKER_RING_SLOTS] = {pos, got[i].host_ns, got[i].hz};
-  }
+  for (size_t i = 0; i < n; ++i) pending_[(head_ + count_++) % SPEAKER_RING_SLOTS] = {got[i].host_ns, got[i].hz};
 }
 
 void SpeakerPlayer::render(int16_t* out, size_t n, int64_t now_ns) {
   follow_clock(now_ns);
   take_changes();
+  // A tone never starts in the past (the request came later than the delay
+  // allows): in silence the line moves so that it starts now, and its end,
+  // placed on the same line, keeps its length.
+  if (wave_.hz == 0 && count_ > 0) {
+    double first = stream_pos(pending_[head_].host_ns + delay_ns_);
+    if (first < double(pos_)) anchor_pos_ += double(pos_) - first;
+  }
   size_t done = 0;
   while (done < n) {
-    while (count_ > 0 && pending_[head_].pos <= pos_) {
+    while (count_ > 0 && due(pending_[head_]) <= pos_) {
       const Pending& c = pending_[head_];
       if (wave_.hz == 0 && c.hz != 0) {
         start_.count++;
@@ -74,11 +81,15 @@ void SpeakerPlayer::render(int16_t* out, size_t n, int64_t now_ns) {
         start_.stream_ns = anchor_ns_ + int64_t((double(pos_) - anchor_pos_) / kSamplesPerNs);
       }
       square_set(wave_, c.hz);
+      last_pos_ = pos_;
       head_ = (head_ + 1) % SPEAKER_RING_SLOTS;
       --count_;
     }
     size_t chunk = n - done;
-    if (count_ > 0 && pending_[head_].pos - pos_ < chunk) chunk = size_t(pending_[head_].pos - pos_);
+    if (count_ > 0) {
+      uint64_t next = due(pending_[head_]);
+      if (next - pos_ < chunk) chunk = size_t(next - pos_);
+    }
     square_render(wave_, out + done, chunk);
     done += chunk;
     pos_ += chunk;

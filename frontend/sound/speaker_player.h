@@ -38,13 +38,13 @@ class SpeakerPlayer {
 
  private:
   struct Pending {
-    uint64_t pos;
     int64_t host_ns;
     uint32_t hz;
   };
   void take_changes();
   void follow_clock(int64_t now_ns);
   double stream_pos(int64_t host_ns) const;
+  uint64_t due(const Pending& c) const;  // where a change sounds on the stream
 
   const MachineState* st_;
   SpeakerReader reader_;
@@ -52,7 +52,7 @@ class SpeakerPlayer {
   int buffer_;
   int64_t delay_ns_;
   uint64_t pos_ = 0;        // samples rendered
-  uint64_t last_pos_ = 0;   // position of the last change taken
+  uint64_t last_pos_ = 0;   // position of the last change played
   bool anchored_ = false;
   int64_t anchor_ns_ = 0;   // host time of stream position anchor_pos_
   double anchor_pos_ = 0;

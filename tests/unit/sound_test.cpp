@@ -195,11 +195,12 @@ struct Device {
   int buffer;
   int64_t now;
   std::vector<int16_t> out;
+  int64_t period_ns = int64_t(buffer) * 1000000000 / pc::SPEAKER_RATE;  // a slower one lags behind
   void request(int64_t late_ns = 0) {
     std::vector<int16_t> b(static_cast<size_t>(buffer));
     player.render(b.data(), b.size(), now + late_ns);
     out.insert(out.end(), b.begin(), b.end());
-    now += int64_t(buffer) * 1000000000 / pc::SPEAKER_RATE;
+    now += period_ns;
   }
   void until(int64_t t) {
     while (now <= t) request();
@@ -310,6 +311,32 @@ TEST(SpeakerPlayer, AfterAStallTheNextSilenceBringsTheDelayBack) {
   auto heard = sounds(d.out);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].length, 30 * kMs);
+}
+
+// A device whose stream runs at 60 % of the host's clock (a driver that
+// sleeps too long): the installer's typing ticks keep their 20 ms, and each
+// starts within a request of its delay instead of ever later.
+TEST(SpeakerPlayer, AStreamSlowerThanTheHostKeepsTheDelayBounded) {
+  TestMachine tm;
+  pc::MachineState* st = tm.st();
+  pc::SpeakerPlayer p(st, 1000, kBuffer);
+  Device d{p, kBuffer, kT0, {}};
+  d.period_ns = 10 * kNsPerMs;
+  d.request();
+  for (int k = 0; k < 20; ++k) {
+    int64_t at = kT0 + (5 + 110 * k) * kNsPerMs;
+    d.until(at);
+    pc::speaker_set(st, 50, 0, at);
+    d.until(at + 20 * kNsPerMs);
+    pc::speaker_set(st, 0, 0, at + 20 * kNsPerMs);
+    d.until(at + 100 * kNsPerMs);
+    auto s = p.last_start();
+    ASSERT_EQ(s.count, uint64_t(k + 1));
+    EXPECT_LE(s.request_ns - s.change_ns, p.delay_ns() + d.period_ns) << "tick " << k;
+  }
+  auto heard = sounds(d.out);
+  ASSERT_EQ(heard.size(), 20u);
+  for (const Sound& h : heard) EXPECT_EQ(h.length, 20 * kMs);
 }
 
 TEST(SpeakerPlayer, PlayedOutOnlyWhenEveryChangeHasSoundedAndSilenceFollows) {
