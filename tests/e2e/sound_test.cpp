@@ -235,6 +235,29 @@ TEST_P(WavHeadless, EverySampleIsWhereTheTraceSays) {
 INSTANTIATE_TEST_SUITE_P(Sound, WavHeadless, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// sox, another reader of WAV files, agrees: the header, the length and the
+// pitch of the changer's refused-key tone (its file holds only that tone).
+TEST(WavHeadlessSox, SoxHearsTheRefusedKeyAs200HzFor100Ms) {
+  if (shell("sox --version").first != 0) GTEST_SKIP() << "sox is not installed";
+  Machine m;
+  cases()[0].prepare(m);
+  m.set("speaker.output=wav:speaker.wav");
+  testpc::Run run = cases()[0].run(m);
+  ASSERT_EQ(run.status, 0);
+  const std::string wav = quote(m.dir() + "/speaker.wav");
+  const struct {
+    const char* option;
+    const char* says;
+  } infos[] = {{"-r", "48000\n"}, {"-c", "1\n"}, {"-b", "16\n"}, {"-s", "4800\n"}};
+  for (const auto& i : infos) EXPECT_EQ(shell(std::string("sox --i ") + i.option + " " + wav).second, i.says) << i.option;
+  // Its frequency estimate is a sine's: the square wave's overtones go first.
+  auto [stat_status, stat] = shell("sox " + wav + " -n sinc -300 stat");
+  ASSERT_EQ(stat_status, 0) << stat;
+  size_t at = stat.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stat;
+  EXPECT_NEAR(std::atof(stat.c_str() + at + 18), 200, 8) << stat;
+}
+
 // A wav: file of a run on the real clock follows the host's time: two
 // refused keys, their tones as long and as far apart as the trace says.
 TEST(WavRealClock, TonesKeepTheirRealTimes) {
