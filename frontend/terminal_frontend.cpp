@@ -18,6 +18,7 @@
 #include "frontend/colour_depth.h"
 #include "frontend/gfx_renderer.h"
 #include "frontend/key_decoder.h"
+#include "frontend/terminal_bell.h"
 #include "frontend/terminal_restore.h"
 #include "frontend/terminal_session.h"
 #include "platform/devices/kbd_ring.h"
@@ -138,6 +139,7 @@ class TerminalFrontend final : public Frontend {
     // A program this one started was left with the leave key: so is this one.
     if (h_.s->leaving && why == START) leave();
     int64_t now = now_ns();
+    write_all(terminal_bell_due(st_, now));  // the speaker's stand-in when no sound system plays it
     if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) {
       behind_ = true;  // drawn at the next flush, or when a key poll finds the interval over
       return;

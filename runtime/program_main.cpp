@@ -35,6 +35,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
   }
+  if (!(named && *named)) {
+    // No launcher plays the sound: the terminal's bell stands in for the speaker.
+    const std::string& output = pc::setting("speaker.output");
+    pc::MachineState* st = pc::proc().st;
+    if (output == "auto" || output == "bell") {
+      st->speaker_sink = pc::SINK_BELL;
+      st->speaker_bell_starts = st->speaker_starts;
+    }
+  }
   // A person at a terminal watches this machine: show it there.
   pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
   pc::machine_add_observer(pc::cast_recorder_open(pc::proc().st));

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev hershey-fonts-data libpng-dev libncurses-dev tmux help2man
-          nlohmann-json3-dev enscript ghostscript)
+          nlohmann-json3-dev enscript ghostscript libsdl2-dev sox)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi

@@ -5,6 +5,8 @@
 //   waiting       print <1> when a key is waiting, else <0>
 //   wait MS       wait MS milliseconds
 //   now           print @MS, the machine time
+//   tone HZ       sound the speaker at HZ
+//   silence       turn the speaker off
 //   goto COL ROW  move the cursor (1-based)
 //   color ATTR    set foreground and background from an attribute byte
 //   text WORD     write WORD at the cursor
@@ -34,6 +36,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/restart.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -57,6 +60,11 @@ int program_main(int argc, char** argv) {
     } else if (!std::strcmp(cmd, "wait")) {
       clk_wait((unsigned)number(a));
       ++i;
+    } else if (!std::strcmp(cmd, "tone")) {
+      spk_tone((unsigned)number(a));
+      ++i;
+    } else if (!std::strcmp(cmd, "silence")) {
+      spk_silence();
     } else if (!std::strcmp(cmd, "now")) {
       dos_printf("@%llu", clk_now_ms());
     } else if (!std::strcmp(cmd, "goto")) {

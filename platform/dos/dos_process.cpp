@@ -21,6 +21,7 @@
 #include "platform/dos_stream.h"
 #include "platform/dos/host_exec.h"
 #include "platform/devices/lpt_sink.h"
+#include "platform/devices/speaker_sound.h"
 #include "platform/machine/machine.h"
 #include "platform/events/machine_events.h"
 
@@ -112,7 +113,10 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   // library's window and colours of this process stay as they were.
   dir_memo_forget_all();  // the child may have changed any directory
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (WIFSIGNALED(status)) MachineEvent(EV_CRASH).dos_text("program", program).num("signal", WTERMSIG(status)).raise();
+  if (WIFSIGNALED(status)) {
+    MachineEvent(EV_CRASH).dos_text("program", program).num("signal", WTERMSIG(status)).raise();
+    speaker_silence_left_on();  // a tone the child started does not outlive it
+  }
   MachineEvent(EV_SPAWN_END).dos_text("program", program).num("code", code).raise();
   return code;
 }

@@ -196,6 +196,11 @@ bool machine_begin_run(MachineState* st, const std::string& dir, const SettingMa
   st->snapshot_prefix[0] = 0;
   st->snapshot_count = 0;
   st->run_end = RUN_END_PROGRAM;
+  // The sound outputs are the launcher's to open; a speaker left on by a
+  // launcher that was killed does not sound on into this run.
+  st->speaker_sink = SINK_NONE;
+  st->speaker_wav.path[0] = 0;
+  st->speaker_hz = 0;
   return true;
 }
 

@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr uint32_t STATE_MAGIC = 0x31435044;  // "DPC1"
-constexpr uint32_t STATE_VERSION = 2;
+constexpr uint32_t STATE_VERSION = 3;
 
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
@@ -29,6 +29,45 @@ constexpr int STATE_PATH_MAX = 1024;
 constexpr int STATE_SETTINGS_MAX = 16384;
 
 constexpr int FAULT_KINDS = 16;
+
+constexpr int SPEAKER_RING_SLOTS = 256;
+constexpr int SPEAKER_RATE = 48000;  // samples per second of every sound output
+
+// Where the speaker sounds in this run, as the launcher opened speaker.output.
+enum SpeakerSink : uint32_t {
+  SINK_NONE = 0,
+  SINK_SDL = 1,   // the host's sound system, played by the launcher
+  SINK_WAV = 2,   // a WAV file on the machine's timeline
+  SINK_BELL = 3,  // the terminal bell, rung by the terminal frontend
+};
+
+// One change of the speaker, at host monotonic time and machine time.
+struct SpeakerChange {
+  int64_t host_ns;
+  uint64_t machine_ms;
+  uint32_t hz;  // 0 = silent
+  uint32_t pad;
+};
+
+// A square wave in integer steps: `phase` counts 1/SPEAKER_RATE cycles, the
+// first half of the period is high. `resting`: silence was rendered since
+// the last tone, so the next tone starts a fresh period.
+struct SquareWave {
+  uint32_t hz;
+  uint32_t phase;
+  uint32_t resting;
+  uint32_t amplitude;  // 0-32767
+};
+
+// The WAV file of speaker.output = wav:FILE, written by whichever process
+// changes the speaker: the samples up to each change, on the machine's clock.
+struct SpeakerWav {
+  char path[STATE_PATH_MAX];  // "" = none
+  int64_t origin_ns;          // host time of sample 0 (real clock)
+  uint64_t origin_ms;         // machine time of sample 0 (virtual clock)
+  uint64_t samples;           // samples in the file so far
+  SquareWave wave;            // what sounds since the last sample written
+};
 
 // How a group of scripted keys is released into the keyboard ring.
 enum ScriptGroupKind : uint32_t {
@@ -88,6 +127,17 @@ struct MachineState {
   uint32_t speaker_hz;
   uint32_t restart_pending;   // 1 once a program has jumped to the reset entry
 
+  // Its sound: every change goes into the ring (the launcher's audio output
+  // plays them), tones started are counted (the terminal bell rings once
+  // for each it has not rung for), and the WAV output writes its samples.
+  uint32_t speaker_sink;        // SpeakerSink of this run
+  uint32_t pad6;
+  uint64_t speaker_changes;     // changes recorded; slot = number % SPEAKER_RING_SLOTS
+  uint64_t speaker_starts;      // times the speaker went from silent to sounding
+  uint64_t speaker_bell_starts; // speaker_starts when the bell last rang
+  int64_t speaker_bell_ns;      // host time it rang
+  SpeakerChange speaker_ring[SPEAKER_RING_SLOTS];
+  SpeakerWav speaker_wav;
 
   // Clock: machine time in ms since power on.
   uint64_t time_ms;

@@ -69,6 +69,13 @@ bool check_output(const std::string& v, std::string& why) {
   return ok;
 }
 
+// A speaker output: a word, or wav:FILE.
+bool check_speaker_output(const std::string& v, std::string& why) {
+  bool ok = v == "auto" || v == "sdl" || v == "bell" || v == "none" || (v.rfind("wav:", 0) == 0 && v.size() > 4);
+  if (!ok) why = "must be auto, sdl, bell, wav:FILE or none";
+  return ok;
+}
+
 // The leave key's parser words its own complaint, starting with the key.
 bool check_leave_key(const std::string& v, std::string& why) {
   std::string err;
@@ -136,6 +143,12 @@ std::vector<SettingInfo> make_catalogue() {
   };
   for (int n = 1; n <= 3; ++n) add_port(cat, n);
   cat.insert(cat.end(), {
+      {"speaker.volume", "20", "loudness of the speaker's square wave, 0-100 (100 is full scale, which is harsh)",
+       number(0, 100)},
+      {"speaker.output", "auto",
+       "where the speaker sounds: auto (the host's sound system when one is reachable, else the terminal bell in a "
+       "terminal, else nowhere), sdl, bell, wav:FILE (a WAV file in the machine directory, on the machine's clock) or none",
+       custom(check_speaker_output)},
       {"terminal.leave_key", "ctrl+]",
        "the host key that ends the run in a terminal: ctrl+LETTER, ctrl+] ctrl+\\ ctrl+^ ctrl+_, alt+LETTER, alt+DIGIT or none",
        custom(check_leave_key)},

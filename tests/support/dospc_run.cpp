@@ -420,6 +420,16 @@ void Machine::attrib(const std::string& dos_path, const std::string& flags) {
 void Machine::set(const std::string& assignment) { sets_.push_back(assignment); }
 
 Run Machine::run(const std::string& program, const std::string& keys, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"--"};
+  words.push_back(program.find('\\') != std::string::npos ? program : bin_dir() + "/" + program);
+  words.insert(words.end(), args.begin(), args.end());
+  return launch(keys, words);
+}
+
+// The boot of the INSTALL= lines alone: no command interpreter after them.
+Run Machine::boot(const std::string& keys) { return launch(keys, {"--set", "boot.shell=none", "boot"}); }
+
+Run Machine::launch(const std::string& keys, const std::vector<std::string>& what) {
   int n = ++runs_;
   std::string trace = dir_ + "/trace-" + std::to_string(n) + ".jsonl";
   std::string screen = dir_ + "/screen-" + std::to_string(n) + ".txt";
@@ -431,9 +441,7 @@ Run Machine::run(const std::string& program, const std::string& keys, const std:
     words.push_back("--set");
     words.push_back(s);
   }
-  words.push_back("--");
-  words.push_back(program.find('\\') != std::string::npos ? program : bin_dir() + "/" + program);
-  words.insert(words.end(), args.begin(), args.end());
+  words.insert(words.end(), what.begin(), what.end());
 
   // A file left from an earlier machine must not pass for this run's output.
   std::error_code ec;

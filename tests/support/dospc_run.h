@@ -93,8 +93,12 @@ class Machine {
   // Runs build/bin/PROGRAM (or a DOS path when it contains '\\') with a key script.
   Run run(const std::string& program, const std::string& keys = "",
           const std::vector<std::string>& args = {});
+  // dospc boot with a key script: the INSTALL= lines, then back to the host
+  // (boot.shell=none), as a boot was before the machine had a prompt.
+  Run boot(const std::string& keys = "");
 
  private:
+  Run launch(const std::string& keys, const std::vector<std::string>& what);
   std::string dir_;
   std::vector<std::string> sets_;
   std::vector<std::string> options_;

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
+#include "platform/devices/speaker_sound.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_exec.h"
 #include "platform/dos_stream.h"
@@ -104,7 +105,7 @@ void power_on_screen(bool warm) {
 
 void cold_start(pc::MachineState* st) {
   pc::machine_text_mode(st);
-  st->speaker_hz = 0;
+  if (st->speaker_hz) pc::speaker_set(st, 0, st->time_ms, pc::host_now_ns());
   st->far_blocks_used = 0;
   st->gfx_active_page = st->gfx_visual_page = 0;
   std::memset(st->gfx_pages, 0, sizeof st->gfx_pages);

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "frontend/cast_recorder.h"
+#include "frontend/sound/sound_output.h"
 #include "platform/devices/kbd_ring.h"
+#include "platform/devices/speaker_sound.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "tools/dospc/attrib.h"
@@ -141,6 +143,10 @@ int main(int argc, char** argv) {
   std::string host;
   if (!boot && !dospc::resolve_program(opt.program, host, err)) launch_error(err);
   std::memset(st->fault_counts, 0, sizeof st->fault_counts);
+  // The sound is the machine's: it lives here, while the programs come and go.
+  pc::SoundPlace place{!opt.headless, !opt.headless && isatty(0) && isatty(1)};
+  std::unique_ptr<pc::SoundOutput> sound = pc::sound_output_open(st, pc::proc().settings, dir, place, err);
+  if (!sound && !err.empty()) launch_error(err);
 
   int status = boot ? dospc::boot_machine(dir) : dospc::run_program(host, opt.program, opt.args, dir);
   // A person at the machine sees it start again after a restart, as often
@@ -149,6 +155,10 @@ int main(int argc, char** argv) {
     dospc::cold_start(st);
     status = dospc::boot_machine(dir);
   }
+
+  // Nothing sounds on after the run.
+  pc::speaker_silence_left_on();
+  sound.reset();
 
   if (!opt.screen.empty() && !pc::write_screen_dump(st, absolute(opt.screen), err)) {
     std::fprintf(stderr, "dospc: %s\n", err.c_str());

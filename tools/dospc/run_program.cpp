@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/devices/speaker_sound.h"
 #include "platform/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_exec.h"
@@ -129,6 +130,7 @@ int run_program(const std::string& host, const std::string& program, const std::
     int sig = WTERMSIG(status);
     terminal_guard_restore();
     pc::MachineEvent(pc::EV_CRASH).num("signal", sig).raise();
+    pc::speaker_silence_left_on();  // a tone it started does not outlive it
     std::fprintf(stderr, "dospc: %s was killed by signal %d (%s)\n", program.c_str(), sig, strsignal(sig));
     return 128 + sig;
   }
