@@ -75,6 +75,11 @@ bool state_valid(const MachineState* st, std::string& why) {
   c.need(st->record_start_ms <= STATE_TIME_MAX_MS, "record_start_ms", st->record_start_ms);
   c.text(st->settings, STATE_SETTINGS_MAX, "settings");
 
+  // The sound: the sink, the WAV file's path and the square waves' levels.
+  c.need(st->speaker_sink <= SINK_BELL, "speaker_sink", st->speaker_sink);
+  c.text(st->speaker_wav.path, STATE_PATH_MAX, "speaker_wav.path");
+  c.need(st->speaker_wav.wave.amplitude <= 32767, "speaker_wav.wave.amplitude", st->speaker_wav.wave.amplitude);
+
   c.need(st->gfx_active_page < GFX_PAGES, "gfx_active_page", st->gfx_active_page);
   c.need(st->gfx_visual_page < GFX_PAGES, "gfx_visual_page", st->gfx_visual_page);
   return c.ok;

@@ -55,6 +55,10 @@ const std::vector<Damage>& damages() {
       {"RecordPathUnterminated",
        [](pc::MachineState* s) { std::memset(s->record_path, 'x', sizeof s->record_path); }, "record_path"},
       {"RecordStartTooFar", [](pc::MachineState* s) { s->record_start_ms = uint64_t(1) << 53; }, "record_start_ms"},
+      {"UnknownSpeakerSink", [](pc::MachineState* s) { s->speaker_sink = 7; }, "speaker_sink 7"},
+      {"WavPathUnterminated",
+       [](pc::MachineState* s) { std::memset(s->speaker_wav.path, 'x', sizeof s->speaker_wav.path); },
+       "speaker_wav.path"},
   };
   return table;
 }
