@@ -3,7 +3,7 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux)
+packages=(cmake g++ make libgtest-dev hershey-fonts-data libpng-dev tmux unifont libsdl2-dev xvfb xdotool xterm x11-utils imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -15,6 +15,7 @@
 #include "tools/dospc/key_script.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
+#include "tools/dospc/screen_png.h"
 #include "platform/recorder/graphics_dump.h"
 #include "platform/recorder/key_wait_pages.h"
 #include "platform/recorder/screen_dump.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
   }
   // Graphics pages that hold a picture go beside the screen dump as PNG.
   std::string note;
+  if (!opt.screen.empty() && !dospc::write_screen_png(st, absolute(opt.screen) + ".png", note))
+    std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!opt.screen.empty() && (!dospc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!dospc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());
