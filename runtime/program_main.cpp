@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/terminal_frontend.h"
+#include "frontend/window_client.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
 #include "platform/recorder/trace.h"
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
   }
-  // A person at a terminal watches this machine: show it there.
-  pc::proc().frontend = pc::terminal_frontend_open(pc::proc().st);
+  // A person watches this machine: in the run's window, or at the terminal.
+  pc::proc().frontend = pc::window_client_open(pc::proc().st);
+  if (!pc::proc().frontend) pc::proc().frontend = pc::terminal_frontend_open(pc::proc().st);
   pc::proc().program = base_name(argv[0]);
   std::string args = "[";
   for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + pc::json_quote(argv[i]);

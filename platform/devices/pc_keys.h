@@ -14,4 +14,16 @@ namespace pc {
 // decide what those are.
 uint16_t pc_key_of_ascii(unsigned char c);
 
+// The keys without a character, and their BIOS words plain and with one of
+// Shift, Ctrl, Alt (Ctrl before Alt before Shift when several are held).
+enum PcNamedKey {
+  PC_UP, PC_DOWN, PC_LEFT, PC_RIGHT, PC_HOME, PC_END, PC_PGUP, PC_PGDN, PC_INS, PC_DEL,
+  PC_F1  // F1..F12 follow: PC_F1 + n - 1
+};
+enum PcModifier { PC_MOD_SHIFT = 1, PC_MOD_ALT = 2, PC_MOD_CTRL = 4 };
+uint16_t pc_key_named(int key, int modifiers);
+// Alt with the key that types the ASCII letter or digit `c` (character 0,
+// the key's Alt scan code: Alt+A 0x1E00, Alt+1 0x7800); 0 for other bytes.
+uint16_t pc_key_alt_of_ascii(unsigned char c);
+
 }  // namespace pc

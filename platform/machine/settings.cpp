@@ -46,6 +46,10 @@ const std::vector<SettingInfo>& setting_catalogue() {
       {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)"},
       {"display.adapter", "vga",
        "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none"},
+      {"display.frontend", "auto",
+       "what shows the machine when dospc is not headless: terminal, window, or auto (the terminal when standard input and output are one, else the window when a display is reachable)"},
+      {"display.blink", "on", "window: blinking characters and the cursor blink (on) or stay shown (off)"},
+      {"display.scale", "auto", "window: start size in multiples of 640x480 (1-8), or auto (the largest that fits the screen, at most 2)"},
       {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)"},
       {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once"},
       {"bios.restart", "reset",
@@ -99,6 +103,15 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
   } else if (key == "display.adapter") {
     ok = one_of(v, {"vga", "ega", "ega64", "egamono", "cga", "mcga", "hercules", "ibm8514", "pc3270", "none"});
     if (!ok) err = "display.adapter: unknown adapter '" + v + "'";
+  } else if (key == "display.frontend") {
+    ok = one_of(v, {"auto", "terminal", "window"});
+    if (!ok) err = "display.frontend must be auto, terminal or window, got '" + v + "'";
+  } else if (key == "display.blink") {
+    ok = one_of(v, {"on", "off"});
+    if (!ok) err = "display.blink must be on or off, got '" + v + "'";
+  } else if (key == "display.scale") {
+    ok = v == "auto" || parse_number(v, 1, 8, nullptr);
+    if (!ok) err = "display.scale must be auto or 1-8, got '" + v + "'";
   } else if (key == "bios.restart") {
     ok = one_of(v, {"reset", "return"});
     if (!ok) err = "bios.restart must be reset or return, got '" + v + "'";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/terminal_frontend.h"
+#include "frontend/window_client.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -148,7 +149,8 @@ int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
   pc::Process& p = pc::proc();
-  p.frontend = pc::terminal_frontend_open(p.st);
+  p.frontend = pc::window_client_open(p.st);
+  if (!p.frontend) p.frontend = pc::terminal_frontend_open(p.st);
   int status = boot_programs(machine_dir);
   if (p.frontend) p.frontend->flush(pc::Frontend::END);
   p.frontend.reset();

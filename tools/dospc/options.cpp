@@ -7,9 +7,9 @@
 namespace dospc {
 
 const char* const kUsage =
-    "usage: dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
+    "usage: dospc [--machine DIR] [--headless|--window] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
     "             [--set SECTION.KEY=VALUE]... [--stdout FILE] [--stderr FILE] PROGRAM [ARG...]\n"
-    "       dospc [--machine DIR] [--headless] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
+    "       dospc [--machine DIR] [--headless|--window] [--keys SCRIPT] [--trace FILE] [--screen FILE]\n"
     "             [--set SECTION.KEY=VALUE]... boot\n"
     "       dospc [--machine DIR] attrib [+R|-R|+H|-H|+S|-S|+A|-A ...] DOSPATH\n"
     "       dospc settings\n"
@@ -40,6 +40,10 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;
     if (a == "--headless") {
       out.headless = true;
+      continue;
+    }
+    if (a == "--window") {
+      out.window = true;
       continue;
     }
     if (a == "--help") {
