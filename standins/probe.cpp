@@ -15,6 +15,7 @@
 //   name          print argv[0] as (NAME)
 //   exit N        end with exit code N
 //   crash         die by SIGABRT
+//   restart       jump to the BIOS reset entry (the machine restarts)
 //   spawn PROG ...  start PROG with the rest of the arguments, wait, print {CODE}
 //                   (or {-1:ERRNO} when it could not start); ends the list
 //   exec PROG ...   start PROG in place of the probe; on failure print
@@ -30,6 +31,7 @@
 #include "platform/dos_stream.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/restart.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ int program_main(int argc, char** argv) {
       return number(a);
     } else if (!std::strcmp(cmd, "crash")) {
       std::abort();
+    } else if (!std::strcmp(cmd, "restart")) {
+      bios_jump_reset_entry();
     } else if (!std::strcmp(cmd, "spawn") || !std::strcmp(cmd, "exec")) {
       // The child's argv: its name, then every argument after it.
       char** child = argv + i + 1;
