@@ -230,12 +230,19 @@ class Window {
           return true;
         }
         if (ctrl && !alt && sym == SDLK_F9) return false;
-        if (uint16_t word = pc_key_of_sdl(sym, mod)) queue_.push_back(word);
+        uint16_t word = pc_key_of_sdl(sym, mod);
+        if (word) queue_.push_back(word);
+        // The text SDL makes of the same press (Alt+X types "x") is not a key.
+        skip_text_ = word != 0;
         return true;
       }
       case SDL_TEXTINPUT: {
+        if (skip_text_) {
+          skip_text_ = false;
+          return true;
+        }
         std::vector<uint16_t> words;
-        pc_keys_of_text(e.text.text, uint16_t(SDL_GetModState()), words);
+        pc_keys_of_text(e.text.text, words);
         queue_.insert(queue_.end(), words.begin(), words.end());
         return true;
       }
@@ -353,6 +360,7 @@ class Window {
   std::string program_;
   bool title_changed_ = false;
   std::deque<uint16_t> queue_;
+  bool skip_text_ = false;
   Shadow shadow_;
   pc::Picture picture_;
   std::vector<uint32_t> scaled_;

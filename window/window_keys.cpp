@@ -62,8 +62,7 @@ uint16_t pc_key_of_sdl(SDL_Keycode sym, uint16_t mod) {
   return 0;  // a character: it comes as text
 }
 
-void pc_keys_of_text(const char* utf8, uint16_t mod, std::vector<uint16_t>& out) {
-  if (mod & (KMOD_CTRL | KMOD_LALT)) return;
+void pc_keys_of_text(const char* utf8, std::vector<uint16_t>& out) {
   for (char32_t u : pc::utf32_of(utf8)) {
     if (u >= 0x20 && u < 0x7F) {
       out.push_back(pc::pc_key_of_ascii((unsigned char)u));

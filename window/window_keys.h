@@ -12,8 +12,9 @@ namespace dospc {
 // The PC key of a key press, 0 when the press is left to the text input
 // event (a key that types a character without Ctrl or Alt) or has none.
 uint16_t pc_key_of_sdl(SDL_Keycode sym, uint16_t mod);
-// The PC keys of text typed (UTF-8); none while Ctrl or left Alt is held
-// (those presses are keys of their own).
-void pc_keys_of_text(const char* utf8, uint16_t mod, std::vector<uint16_t>& out);
+// The PC keys of text typed (UTF-8). The text of a press that
+// pc_key_of_sdl made a key of its own (Ctrl or Alt held) is not typed
+// again: the caller skips the text event that follows such a press.
+void pc_keys_of_text(const char* utf8, std::vector<uint16_t>& out);
 
 }  // namespace dospc

@@ -50,6 +50,8 @@ const std::vector<SettingInfo>& setting_catalogue() {
        "what shows the machine when dospc is not headless: terminal, window, or auto (the terminal when standard input and output are one, else the window when a display is reachable)"},
       {"display.blink", "on", "window: blinking characters and the cursor blink (on) or stay shown (off)"},
       {"display.scale", "auto", "window: start size in multiples of 640x480 (1-8), or auto (the largest that fits the screen, at most 2)"},
+      {"display.sixel", "auto",
+       "terminal: graphics as a sixel image (on), as half blocks (off), or auto (sixel when the terminal says it has it)"},
       {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)"},
       {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once"},
       {"bios.restart", "reset",
@@ -106,6 +108,9 @@ bool settings_check(const std::string& key, const std::string& v, std::string& e
   } else if (key == "display.frontend") {
     ok = one_of(v, {"auto", "terminal", "window"});
     if (!ok) err = "display.frontend must be auto, terminal or window, got '" + v + "'";
+  } else if (key == "display.sixel") {
+    ok = one_of(v, {"auto", "on", "off"});
+    if (!ok) err = "display.sixel must be auto, on or off, got '" + v + "'";
   } else if (key == "display.blink") {
     ok = one_of(v, {"on", "off"});
     if (!ok) err = "display.blink must be on or off, got '" + v + "'";

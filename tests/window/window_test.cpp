@@ -226,15 +226,21 @@ TEST(Window, ResizingKeepsFourToThreeLetterboxed) {
       size = size_of();
     }
     ASSERT_EQ(size, what);
-    // The window draws the new size at its next frame.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    x.capture(run.win, shot);
-    EXPECT_EQ(pixel(c.x0, c.y0), "0000AA") << what;
-    EXPECT_EQ(pixel(c.x1, c.y1), "0000AA") << what;
-    if (c.x0 > 0) EXPECT_EQ(pixel(c.x0 - 1, c.y0), "000000") << what;
-    if (c.y0 > 0) EXPECT_EQ(pixel(c.x0, c.y0 - 1), "000000") << what;
-    if (c.x1 + 1 < c.w) EXPECT_EQ(pixel(c.x1 + 1, c.y1), "000000") << what;
-    if (c.y1 + 1 < c.h) EXPECT_EQ(pixel(c.x1, c.y1 + 1), "000000") << what;
+    // The window draws the new size at its next frame: look until it has.
+    std::vector<std::pair<std::string, std::string>> looks;  // want, got
+    for (int i = 0; i < 40; ++i) {
+      x.capture(run.win, shot);
+      looks = {{"0000AA", pixel(c.x0, c.y0)}, {"0000AA", pixel(c.x1, c.y1)}};
+      if (c.x0 > 0) looks.push_back({"000000", pixel(c.x0 - 1, c.y0)});
+      if (c.y0 > 0) looks.push_back({"000000", pixel(c.x0, c.y0 - 1)});
+      if (c.x1 + 1 < c.w) looks.push_back({"000000", pixel(c.x1 + 1, c.y1)});
+      if (c.y1 + 1 < c.h) looks.push_back({"000000", pixel(c.x1, c.y1 + 1)});
+      bool all = true;
+      for (auto& [want, got] : looks) all = all && want == got;
+      if (all) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (auto& [want, got] : looks) EXPECT_EQ(got, want) << what << " (corners and the black beside them)";
   }
   x.key(run.win, "a");
   EXPECT_EQ(run.end(), 0) << run.stderr_text();
