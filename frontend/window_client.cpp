@@ -26,6 +26,10 @@ class WindowClient final : public Frontend {
   WindowClient(MachineState* st, int screen_fd, int key_fd) : st_(st), screen_fd_(screen_fd), key_fd_(key_fd) {}
 
   void flush(Reason why) override {
+    // A key wait asks again every 100 ms while no key comes; the screen
+    // changed only before the first time (the window looks at it then).
+    if (why == KEY_WAIT && waiting_ && !behind_) return;
+    waiting_ = why == KEY_WAIT;
     if (why == START) {
       std::string msg = "P" + proc().program + "\n";
       send(msg);
@@ -51,6 +55,7 @@ class WindowClient final : public Frontend {
       char buf[256];
       while (read(key_fd_, buf, sizeof buf) > 0) {
       }
+      waiting_ = false;
       return true;
     }
     if (r > 0) {
@@ -74,6 +79,7 @@ class WindowClient final : public Frontend {
   int screen_fd_, key_fd_;
   int64_t last_ring_ms_ = -1;
   bool behind_ = false;
+  bool waiting_ = false;  // rang for this key wait already
 };
 
 }  // namespace

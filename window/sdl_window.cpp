@@ -92,6 +92,9 @@ class Window {
 
  private:
   void run(std::promise<std::string>& opened) {
+    // The picture is drawn in software into the window's own surface and
+    // shown as it is (no OpenGL behind it: exact pixels, no GL threads).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Video only: the sound output starts its own subsystem beside it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
