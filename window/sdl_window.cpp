@@ -346,8 +346,8 @@ class Window {
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, 2);
     if (getpgrp() == getpid()) kill(0, SIGTERM);
-    SDL_DestroyWindow(win_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // At once, before the launcher's own thread sees its program end and
+    // goes on; the display server closes the window with the connection.
     std::_Exit(0);
   }
 

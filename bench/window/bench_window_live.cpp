@@ -53,6 +53,7 @@ std::string start_xvfb(pid_t& pid) {
   if (pid == 0) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
            (char*)nullptr);
     _exit(127);
@@ -132,6 +133,7 @@ void send_key(Display* dpy, Window w, KeySym sym) {
 
 int main(int argc, char** argv) {
   int presses = argc > 1 ? std::atoi(argv[1]) : 20;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   pid_t xvfb = -1;
   std::string display = start_xvfb(xvfb);
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
   std::printf("key to pixel, median of %d:       %.2f ms  (%.0f x reference; goal under 20 ms)\n", presses, median,
               median / look);
   std::printf("key to pixel, slowest:            %.2f ms\n", worst);
+  send_key(dpy, win, XK_a);  // the program's last key wait
   XCloseDisplay(dpy);
   int status = 0;
   waitpid(run, &status, 0);
