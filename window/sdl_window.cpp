@@ -98,6 +98,7 @@ class Window {
     // Video only: the sound output starts its own subsystem beside it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
+      SDL_TLSCleanup();
       return;
     }
     int scale = opt_.scale;
@@ -112,6 +113,8 @@ class Window {
     if (!win_) {
       opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (SDL_WasInit(0) == 0) SDL_Quit();
+      SDL_TLSCleanup();
       return;
     }
     SDL_SetWindowMinimumSize(win_, pc::SHOWN_W / 2, pc::SHOWN_H / 2);
@@ -124,6 +127,9 @@ class Window {
     reader_.join();
     SDL_DestroyWindow(win_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem of the process ends SDL (its D-Bus connection too).
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+    SDL_TLSCleanup();  // this thread is not one of SDL's own
   }
 
   std::string title() {
@@ -141,7 +147,10 @@ class Window {
     for (;;) {
       ssize_t n = read(screen_r_, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) {
+        SDL_TLSCleanup();
+        return;
+      }
       bool quit = false;
       for (ssize_t i = 0; i < n; ++i) {
         char c = buf[i];
@@ -164,7 +173,10 @@ class Window {
       e.type = wake_event_;
       e.user.code = quit ? 1 : 0;
       SDL_PushEvent(&e);
-      if (quit) return;
+      if (quit) {
+        SDL_TLSCleanup();
+        return;
+      }
     }
   }
 
