@@ -47,6 +47,12 @@ struct Shadow {
 class Window {
  public:
   Window(pc::MachineState* st, const WindowOptions& opt) : st_(st), opt_(opt) {}
+  // A process that exits while the window runs (a library calling exit())
+  // must not die of its running threads on the way out.
+  ~Window() {
+    if (reader_.joinable()) reader_.detach();
+    if (thread_.joinable()) thread_.detach();
+  }
 
   bool start(std::string& err) {
     font_ = std::make_unique<pc::PcFont>();
