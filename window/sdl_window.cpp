@@ -107,6 +107,15 @@ class Window {
       SDL_TLSCleanup();
       return;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+      opened.set_value(std::string("cannot open the window: no display (SDL chose ") + (driver ? driver : "none") +
+                       ")");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (SDL_WasInit(0) == 0) SDL_Quit();
+      SDL_TLSCleanup();
+      return;
+    }
     int scale = opt_.scale;
     if (scale <= 0) {
       SDL_Rect usable{};
@@ -397,6 +406,12 @@ bool window_built() { return true; }
 bool window_display_reachable() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 bool window_start(pc::MachineState* st, const WindowOptions& opt, std::string& err) {
+  // SDL would fall back to a driver that shows nothing, and the run would
+  // wait for keys that never come.
+  if (!window_display_reachable()) {
+    err = "cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   // The run's processes are one group, so that switching off ends them all.
   setpgid(0, 0);
   auto w = std::make_unique<Window>(st, opt);

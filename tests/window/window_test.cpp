@@ -287,3 +287,39 @@ TEST(Window, LeavingEndsTheRunAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which frontend a run gets, and the window's errors: auto opens the window
+// when standard input and output are no terminal and a display is there;
+// without a display or without the font --window ends at once with 120.
+TEST(WindowChoice, AutoOpensTheWindowOffATerminalAndErrorsNameTheirCause) {
+  Xvfb x;
+  NEED_DISPLAY(x);
+  Machine m;
+  std::string dospc = testpc::bin_dir() + "/dospc", probe = testpc::bin_dir() + "/probe";
+  std::string out = m.dir() + "/auto-stderr.txt";
+  pid_t pid = wintest::start({dospc, "--machine", m.dir(), probe, "keys", "1"}, x.display(), out);
+  std::string win = x.window_of(pid);
+  if (win.empty() && testpc::read_host_file(out).find("built without the window") != std::string::npos)
+    GTEST_SKIP() << "dospc was built without the window";
+  EXPECT_FALSE(win.empty()) << "auto without a terminal opened no window: " << testpc::read_host_file(out);
+  if (!win.empty()) x.key(win, "a");
+  EXPECT_EQ(wintest::finish(pid, 10), 0);
+
+  const struct {
+    const char* what;
+    std::string env;
+    const char* says;
+  } errors[] = {
+      {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY", "cannot open the window"},
+      {"no font", "env DISPLAY=" + x.display() + " DOSPC_UNIFONT=/nonexistent/unifont.hex", "package unifont"},
+  };
+  for (const auto& e : errors) {
+    auto r = testpc::shell(e.env + " " + dospc + " --window --machine " + m.dir() + " " + probe + " keys 1");
+    EXPECT_EQ(r.first, 120) << e.what << ": " << r.second;
+    EXPECT_NE(r.second.find(e.says), std::string::npos) << e.what << ": " << r.second;
+  }
+}
+
+}  // namespace
