@@ -58,8 +58,16 @@ struct WindowRun {
   bool ended = false;
 };
 
+// The launcher's answer when it was built without the window ("" when it has one).
+std::string window_not_built(const Xvfb& x) {
+  Machine m;
+  auto r = x.x(testpc::bin_dir() + "/dospc --window --machine " + m.dir() + " " + testpc::bin_dir() + "/probe exit 0");
+  return r.second.find("built without the window") != std::string::npos ? r.second : "";
+}
+
 #define NEED_DISPLAY(x)                                                                              \
-  if ((x).display().empty()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh)"
+  if ((x).display().empty()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh)"; \
+  if (std::string why = window_not_built(x); !why.empty()) GTEST_SKIP() << why
 
 #define NEED_WINDOW(run)                                                                       \
   if ((run).win.empty() && (run).stderr_text().find("built without the window") != std::string::npos) \
@@ -301,8 +309,6 @@ TEST(WindowChoice, AutoOpensTheWindowOffATerminalAndErrorsNameTheirCause) {
   std::string out = m.dir() + "/auto-stderr.txt";
   pid_t pid = wintest::start({dospc, "--machine", m.dir(), probe, "keys", "1"}, x.display(), out);
   std::string win = x.window_of(pid);
-  if (win.empty() && testpc::read_host_file(out).find("built without the window") != std::string::npos)
-    GTEST_SKIP() << "dospc was built without the window";
   EXPECT_FALSE(win.empty()) << "auto without a terminal opened no window: " << testpc::read_host_file(out);
   if (!win.empty()) x.key(win, "a");
   EXPECT_EQ(wintest::finish(pid, 10), 0);
