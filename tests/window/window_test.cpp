@@ -329,3 +329,23 @@ TEST(WindowChoice, AutoOpensTheWindowOffATerminalAndErrorsNameTheirCause) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed while no program reads them (the first one waits, then starts
+// another) stay in the keyboard for the next program, in order.
+TEST(WindowKeys, KeysTypedBetweenProgramsReachTheNextOne) {
+  Xvfb x;
+  NEED_DISPLAY(x);
+  Machine m;
+  m.write_file("C:\\PROBE.EXE", testpc::read_host_file(testpc::bin_dir() + "/probe"));
+  WindowRun run(x, m, {"C:\\PROBE.EXE", "keys", "1", "wait", "700", "spawn", "C:\\PROBE.EXE", "keys", "3"});
+  NEED_WINDOW(run);
+  x.key(run.win, "a b c d");
+  EXPECT_EQ(run.end(), 0) << run.stderr_text();
+  EXPECT_EQ(run.keys_read(), (std::vector<long long>{'a', 'b', 'c', 'd'}));
+  std::string trace = testpc::read_host_file(m.dir() + "/window-trace.jsonl");
+  EXPECT_LT(trace.find("\"ev\":\"spawn\""), trace.find("\"code\":98")) << "b is read by the program started later";
+}
+
+}  // namespace
