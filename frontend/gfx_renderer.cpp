@@ -36,6 +36,23 @@ std::string position(int col, int row) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
+// Whether a pixel of `colour` in the block has a neighbour of that colour
+// (of its eight, anywhere on the page).
+bool has_touching_pixel(const uint8_t* page, int x0, int y0, int x1, int y1, int colour) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if ((page[y * GFX_WIDTH + x] & 15) != colour) continue;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if ((dx || dy) && nx >= 0 && nx < GFX_WIDTH && ny >= 0 && ny < GFX_HEIGHT &&
+              (page[ny * GFX_WIDTH + nx] & 15) == colour)
+            return true;
+        }
+    }
+  return false;
+}
+
 }  // namespace
 
 bool video_mode_is_graphics(int mode) { return mode >= 4 && mode != 7; }
@@ -59,10 +76,13 @@ int gfx_block_colour(const uint8_t* page, int x0, int y0, int x1, int y1) {
   int other = -1;
   for (int c = 1; c < 16; ++c)
     if (counts[c] > 0 && (other < 0 || counts[c] > counts[other])) other = c;
-  // A lone pixel (a dot of a fill pattern) counts only in the smallest
-  // blocks, where it is half of the block.
+  // The dots of a fill pattern stand alone; lines and strokes do not. Only
+  // a colour with a pixel that touches another of its own (across the
+  // block's edges too) shows on black, so a uniform dot fill is dark at
+  // every scale, however the blocks fall on its pattern.
   int area = (x1 - x0) * (y1 - y0), n = other > 0 ? counts[other] : 0;
-  return n * 8 >= area && (n >= 2 || n * 2 >= area) ? other : 0;
+  if (n == 0 || !(n * 8 >= area || n * 2 >= area)) return 0;
+  return has_touching_pixel(page, x0, y0, x1, y1, other) ? other : 0;
 }
 
 void gfx_downscale(const uint8_t* page, int cols, int rows, uint8_t* out) {

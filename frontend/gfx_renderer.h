@@ -33,10 +33,11 @@ GfxFit gfx_fit(int term_cols, int term_rows);
 
 // The colour shown for pixels [x0, x1) x [y0, y1) of a page: the colour that
 // covers most of the block; when that is black, the most frequent other
-// colour if it covers at least an eighth of the block and more than one
-// pixel (or half of a block of two), so one-pixel lines and small text on
-// black stay visible while sparse dot fills stay dark. Ties go to the lower
-// colour number.
+// colour if it covers at least an eighth of the block (or half of a block
+// of two) and one of its pixels there touches another of that colour
+// (among its eight neighbours, inside the block or not). So one-pixel lines
+// and small text on black stay visible while dot fills, whose dots stand
+// alone, stay dark at every scale. Ties go to the lower colour number.
 int gfx_block_colour(const uint8_t* page, int x0, int y0, int x1, int y1);
 
 // The colours of a picture of cols x rows cells: for each cell, row by row,

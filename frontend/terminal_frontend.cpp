@@ -19,6 +19,7 @@
 #include "frontend/gfx_renderer.h"
 #include "frontend/key_decoder.h"
 #include "frontend/terminal_bell.h"
+#include "frontend/sixel_renderer.h"
 #include "frontend/terminal_restore.h"
 #include "frontend/terminal_session.h"
 #include "platform/devices/kbd_ring.h"
@@ -223,7 +224,11 @@ class TerminalFrontend final : public Frontend {
       s.rows = rows;
     }
     s.drawing = 1;
-    if (graphics) {
+    if (graphics && sixel_on(cols, rows, ws)) {
+      render_sixel_frame(st_->gfx_pages[st_->gfx_visual_page % GFX_PAGES], sixel_size_, s.gfx, out);
+      int cell_h = ws.ws_ypixel && ws.ws_row ? ws.ws_ypixel / ws.ws_row : 16;
+      s.end_row = std::min(rows, (sixel_size_.h + cell_h - 1) / std::max(cell_h, 1));
+    } else if (graphics) {
       render_gfx_frame(st_->gfx_pages[st_->gfx_visual_page % GFX_PAGES], cols, rows, s.gfx, out, depth_);
       s.end_row = s.gfx.rows;
     } else {
@@ -235,6 +240,22 @@ class TerminalFrontend final : public Frontend {
       last_change_ns_ = now_ns();
     }
     s.drawing = 0;
+  }
+
+  // Graphics as sixel (display.sixel, or the terminal's answer); the
+  // image's size from the terminal's pixels (8x16 cells when it gives none).
+  bool sixel_on(int cols, int rows, const winsize& ws) {
+    if (sixel_ < 0) {
+      std::string other;
+      sixel_ = sixel_decide(sixel_choice_of(setting("display.sixel")), TTY_IN, TTY_OUT, other) ? 1 : 0;
+      std::vector<uint16_t> keys;
+      if (!other.empty()) decoder_.feed(other.data(), other.size(), keys);
+      decoded(keys);
+    }
+    // Whole cells only: some terminals count their border in the pixels.
+    int cell_w = ws.ws_xpixel > 0 ? ws.ws_xpixel / cols : 8, cell_h = ws.ws_ypixel > 0 ? ws.ws_ypixel / rows : 16;
+    sixel_size_ = sixel_fit(cell_w * cols, cell_h * rows, cell_h);
+    return sixel_ == 1;
   }
 
   void show_too_small(int cols, int rows) {
@@ -368,6 +389,8 @@ class TerminalFrontend final : public Frontend {
   int64_t last_byte_ns_ = 0;
   bool behind_ = false;  // console output since the last draw is not shown yet
   bool ended_ = false;   // the last frame was drawn at the program's end
+  int sixel_ = -1;       // graphics as sixel: -1 not decided yet
+  SixelSize sixel_size_{};
 };
 
 }  // namespace

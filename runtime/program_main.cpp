@@ -7,6 +7,7 @@
 
 #include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
+#include "frontend/window_client.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/program.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
       st->speaker_bell_starts = st->speaker_starts;
     }
   }
-  // A person at a terminal watches this machine: show it there.
-  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st));
+  // A person watches this machine: in the run's window, or at the terminal.
+  std::unique_ptr<pc::Frontend> shown = pc::window_client_open(pc::proc().st);
+  if (!shown) shown = pc::terminal_frontend_open(pc::proc().st);
+  pc::machine_set_frontend(std::move(shown));
   pc::machine_add_observer(pc::cast_recorder_open(pc::proc().st));
   pc::proc().program = base_name(argv[0]);
   pc::MachineEvent(pc::EV_START).dos_text("program", pc::proc().program).dos_args("args", argv).raise();

@@ -6,7 +6,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev hershey-fonts-data libpng-dev libncurses-dev tmux help2man
-          nlohmann-json3-dev enscript ghostscript libsdl2-dev sox)
+          nlohmann-json3-dev enscript ghostscript libsdl2-dev sox
+          unifont xvfb xdotool xterm x11-utils imagemagick)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi

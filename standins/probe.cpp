@@ -104,6 +104,8 @@ int program_main(int argc, char** argv) {
       return number(a);
     } else if (!std::strcmp(cmd, "crash")) {
       std::abort();
+    } else if (!std::strcmp(cmd, "restart")) {
+      bios_jump_reset_entry();
     } else if (!std::strcmp(cmd, "spawn") || !std::strcmp(cmd, "exec")) {
       // The child's argv: its name, then every argument after it.
       char** child = argv + i + 1;

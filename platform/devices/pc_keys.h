@@ -19,4 +19,13 @@ uint16_t pc_key_of_ascii(unsigned char c);
 // are 78h .. 81h). 0 for other bytes.
 uint16_t pc_alt_key_of_ascii(unsigned char c);
 
+// The keys without a character, and their BIOS words plain and with one of
+// Shift, Ctrl, Alt (Ctrl before Alt before Shift when several are held).
+enum PcNamedKey {
+  PC_UP, PC_DOWN, PC_LEFT, PC_RIGHT, PC_HOME, PC_END, PC_PGUP, PC_PGDN, PC_INS, PC_DEL,
+  PC_F1  // F1..F12 follow: PC_F1 + n - 1
+};
+enum PcModifier { PC_MOD_SHIFT = 1, PC_MOD_ALT = 2, PC_MOD_CTRL = 4 };
+uint16_t pc_key_named(int key, int modifiers);
+
 }  // namespace pc

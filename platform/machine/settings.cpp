@@ -69,6 +69,13 @@ bool check_output(const std::string& v, std::string& why) {
   return ok;
 }
 
+// The window's start size: auto or a scale of 1-8.
+bool check_scale(const std::string& v, std::string& why) {
+  bool ok = v == "auto" || parse_number(v, 1, 8, nullptr);
+  if (!ok) why = "must be auto or 1-8";
+  return ok;
+}
+
 // A speaker output: a word, or wav:FILE.
 bool check_speaker_output(const std::string& v, std::string& why) {
   bool ok = v == "auto" || v == "sdl" || v == "bell" || v == "none" || (v.rfind("wav:", 0) == 0 && v.size() > 4);
@@ -134,6 +141,16 @@ std::vector<SettingInfo> make_catalogue() {
       {"display.adapter", "vga",
        "adapter that graphics detection reports: vga, ega, ega64, egamono, cga, mcga, hercules, ibm8514, pc3270, none",
        words("vga ega ega64 egamono cga mcga hercules ibm8514 pc3270 none")},
+      {"display.frontend", "auto",
+       "what shows the machine when dospc is not headless: terminal, window, or auto (the terminal when standard input and output are one, else the window when a display is reachable)",
+       words("auto terminal window")},
+      {"display.blink", "on", "window: blinking characters and the cursor blink (on) or stay shown (off)",
+       words("on off")},
+      {"display.scale", "auto", "window: start size in multiples of 640x480 (1-8), or auto (the largest that fits the screen, at most 2)",
+       custom(check_scale)},
+      {"display.sixel", "auto",
+       "terminal: graphics as a sixel image (on), as half blocks (off), or auto (sixel when the terminal says it has it)",
+       words("auto on off")},
       {"clock.mode", "auto", "real, virtual (waits are instant and traced) or auto (virtual when headless, real otherwise)",
        words("auto real virtual")},
       {"memory.far_blocks", "2000", "how many 256-byte far-memory blocks can be had at once", number(0, kMany)},

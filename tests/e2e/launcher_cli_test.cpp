@@ -53,8 +53,8 @@ TEST(Help, NamesEveryOptionAndSubcommandWithinEightyColumns) {
     auto [status, help] = testpc::shell(dospc() + " " + flag);
     EXPECT_EQ(status, 0);
     for (const auto& line : lines_of(help)) EXPECT_LE(columns(line), 80u) << line;
-    std::set<std::string> want = {"--machine", "--headless", "--keys",   "--trace", "--screen", "--record",
-                                  "--set",     "--stdout",   "--stderr", "-h",      "--help",   "--version"};
+    std::set<std::string> want = {"--machine", "--headless", "--window", "--keys", "--trace",   "--screen", "--record",
+                                  "--set",     "--stdout",   "--stderr", "-h",     "--help",    "--version"};
     EXPECT_EQ(listed_options(help), want) << help;
     for (const char* sub : {"  boot ", "  attrib ", "  new ", "  settings "})
       EXPECT_NE(help.find(sub), std::string::npos) << sub << " is not listed:\n" << help;

@@ -75,19 +75,64 @@ TEST(GfxRender, ABlockShowsItsMainColourAndThinLinesOnBlack) {
 }
 
 // The smaller blocks of larger pictures: a lone pixel on black (a dot of a
-// fill pattern) stays black unless it is half of the block.
-TEST(GfxRender, SmallBlocksShowALonePixelOnlyWhenItIsHalfTheBlock) {
+// fill pattern) stays black; two that touch show from an eighth of the
+// block on.
+TEST(GfxRender, SmallBlocksShowTouchingPixelsNotALoneOne) {
   const struct {
     int w, h, pixels, want;
   } cases[] = {
-      {4, 2, 1, 0}, {4, 2, 2, 15}, {5, 3, 1, 0}, {5, 3, 2, 15}, {2, 1, 1, 15}, {3, 1, 1, 0}, {16, 8, 15, 0},
-      {16, 8, 16, 15},
+      {4, 2, 1, 0}, {4, 2, 2, 15}, {5, 3, 1, 0}, {5, 3, 2, 15}, {2, 1, 1, 0}, {2, 1, 2, 15}, {3, 1, 1, 0},
+      {16, 8, 15, 0}, {16, 8, 16, 15},
   };
   for (const auto& c : cases) {
     Page p = blank_page();
     for (int i = 0; i < c.pixels; ++i) p[size_t((40 + i / c.w) * pc::GFX_WIDTH + 100 + i % c.w)] = 15;
     EXPECT_EQ(pc::gfx_block_colour(p.data(), 100, 40, 100 + c.w, 40 + c.h), c.want)
         << c.pixels << " of " << c.w << "x" << c.h;
+  }
+}
+
+// A line one pixel wide shows in the smallest blocks, where each block holds
+// one of its pixels: its neighbours lie in the blocks beside.
+TEST(GfxRender, ThinLinesShowInBlocksOfTwoPixels) {
+  Page p = blank_page();
+  fill(p, 101, 20, 102, 60, 14);  // vertical, x 101
+  fill(p, 200, 81, 300, 82, 11);  // horizontal, y 81
+  std::vector<uint8_t> cells(320 * 100 * 2);
+  pc::gfx_downscale(p.data(), 320, 100, cells.data());
+  for (int h = 20; h < 60; ++h) EXPECT_EQ(cells[size_t((h / 2) * 320 + 50) * 2 + (h & 1)], 14) << "half row " << h;
+  for (int c = 100; c < 150; ++c) EXPECT_EQ(cells[size_t(40 * 320 + c) * 2 + 1], 11) << "column " << c;
+}
+
+// A uniform fill gives uniform cells at every picture size, however the
+// uneven blocks fall on the pattern: the door's wide dots and close dots
+// on black stay black, a half-tone checkerboard shows its colour, a solid
+// fill its colour.
+TEST(GfxRender, AUniformFillIsUniformAtEveryScale) {
+  const struct {
+    const char* what;
+    uint8_t rows[8];  // the 8x8 pattern, bit 7 the leftmost pixel
+    int want;
+  } fills[] = {
+      {"wide dots", {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00}, 0},
+      {"close dots", {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}, 0},
+      {"checkerboard", {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, 15},
+      {"solid", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 15},
+  };
+  for (const auto& f : fills) {
+    Page p = blank_page();
+    for (int y = 0; y < pc::GFX_HEIGHT; ++y)
+      for (int x = 0; x < pc::GFX_WIDTH; ++x)
+        if (f.rows[y % 8] & (0x80 >> (x % 8))) p[size_t(y * pc::GFX_WIDTH + x)] = 15;
+    for (auto [tc, tr] : {std::pair{80, 25}, std::pair{100, 30}, std::pair{120, 40}, std::pair{160, 50},
+                          std::pair{200, 60}, std::pair{250, 80}, std::pair{300, 90}, std::pair{320, 100}}) {
+      pc::GfxFit fit = pc::gfx_fit(tc, tr);
+      std::vector<uint8_t> cells(size_t(fit.cols * fit.rows * 2));
+      pc::gfx_downscale(p.data(), fit.cols, fit.rows, cells.data());
+      int other = 0;
+      for (uint8_t c : cells) other += c != f.want;
+      EXPECT_EQ(other, 0) << f.what << " on a " << tc << "x" << tr << " terminal";
+    }
   }
 }
 

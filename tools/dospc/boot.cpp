@@ -11,6 +11,7 @@
 
 #include "frontend/cast_recorder.h"
 #include "frontend/terminal_frontend.h"
+#include "frontend/window_client.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -200,7 +201,9 @@ int boot_programs(const std::string& machine_dir) {
 int boot_machine(const std::string& machine_dir) {
   // A person watching sees the power-on screen; the programs of the boot
   // join this terminal session and draw on from its last frame.
-  pc::machine_set_frontend(pc::terminal_frontend_open(pc::proc().st, false));
+  std::unique_ptr<pc::Frontend> shown = pc::window_client_open(pc::proc().st);
+  if (!shown) shown = pc::terminal_frontend_open(pc::proc().st, false);
+  pc::machine_set_frontend(std::move(shown));
   std::unique_ptr<pc::EventSubscriber> recorder = pc::cast_recorder_open(pc::proc().st);
   if (recorder) pc::event_subscribe(recorder.get());
   int status = boot_programs(machine_dir);

@@ -1,5 +1,6 @@
 // dospc: creates a machine, prepares a run on it and runs a program there.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@
 #include "tools/dospc/new_machine.h"
 #include "tools/dospc/options.h"
 #include "tools/dospc/run_program.h"
+#include "tools/dospc/screen_png.h"
+#include "window/window.h"
 #include "platform/recorder/graphics_dump.h"
 #include "platform/recorder/key_wait_pages.h"
 #include "platform/recorder/screen_dump.h"
@@ -27,6 +30,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// display.frontend (or --window): whether this run shows the machine in
+// the window. auto: the terminal when standard input and output are one,
+// else the window when dospc has one and a display is reachable.
+bool wants_window(const dospc::Options& opt, const pc::SettingMap& settings) {
+  if (opt.headless) return false;
+  if (opt.window) return true;
+  const std::string& how = settings.at("display.frontend");
+  if (how == "window") return true;
+  if (how == "terminal") return false;
+  if (isatty(0) && isatty(1)) return false;
+  return dospc::window_built() && dospc::window_display_reachable();
+}
 
 [[noreturn]] void launch_error(const std::string& message) {
   std::fprintf(stderr, "dospc: %s\n", message.c_str());
@@ -148,6 +164,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<pc::SoundOutput> sound = pc::sound_output_open(st, pc::proc().settings, dir, place, err);
   if (!sound && !err.empty()) launch_error(err);
 
+  const pc::SettingMap& settings = pc::proc().settings;
+  if (wants_window(opt, settings)) {
+    dospc::WindowOptions w;
+    w.machine_dir = dir;
+    w.program = boot ? "boot" : opt.program;
+    w.blink = settings.at("display.blink") == "on";
+    w.scale = settings.at("display.scale") == "auto" ? 0 : std::atoi(settings.at("display.scale").c_str());
+    if (!dospc::window_start(st, w, err)) launch_error(err);
+  }
   int status = boot ? dospc::boot_machine(dir) : dospc::run_program(host, opt.program, opt.args, dir);
   // A person at the machine sees it start again after a restart, as often
   // as the programs restart it; a headless run ends with the restart status.
@@ -159,6 +184,7 @@ int main(int argc, char** argv) {
   // Nothing sounds on after the run.
   pc::speaker_silence_left_on();
   sound.reset();
+  dospc::window_stop();
 
   if (!opt.screen.empty() && !pc::write_screen_dump(st, absolute(opt.screen), err)) {
     std::fprintf(stderr, "dospc: %s\n", err.c_str());
@@ -166,6 +192,8 @@ int main(int argc, char** argv) {
   }
   // Graphics pages that hold a picture go beside the screen dump as PNG.
   std::string note;
+  if (!opt.screen.empty() && !dospc::write_screen_png(st, absolute(opt.screen) + ".png", note))
+    std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!opt.screen.empty() && (!pc::write_graphics_dump(st, absolute(opt.screen), note) || !note.empty()))
     std::fprintf(stderr, "dospc: %s\n", note.c_str());
   if (!pc::write_key_wait_pages(st, note)) std::fprintf(stderr, "dospc: %s\n", note.c_str());

@@ -34,6 +34,7 @@ const char* const kUsage =
     "Options:\n"
     "  --machine DIR        the machine directory, made when missing\n"
     "  --headless           no person watches: no terminal, a virtual clock\n"
+    "  --window             show the machine in a window (display.frontend)\n"
     "  --keys SCRIPT        type these keys: text, {Enter}, {F1}, {wait}, {at MS}\n"
     "  --trace FILE         write the run's events to FILE as JSON Lines\n"
     "  --screen FILE        write the screen at the end of the run to FILE\n"
@@ -84,6 +85,10 @@ bool parse_options(int argc, char** argv, Options& out, std::string& err) {
     if (a.size() < 2 || a[0] != '-') break;
     if (a == "--headless") {
       out.headless = true;
+      continue;
+    }
+    if (a == "--window") {
+      out.window = true;
       continue;
     }
     if (a == "--help" || a == "-h" || a == "--version") {

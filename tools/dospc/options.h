@@ -8,6 +8,7 @@ namespace dospc {
 struct Options {
   std::string machine;               // --machine DIR ("" = the default machine)
   bool headless = false;
+  bool window = false;               // --window: display.frontend=window
   bool have_keys = false;            // --keys given (even an empty script)
   std::string keys;
   std::string trace;                 // --trace FILE
