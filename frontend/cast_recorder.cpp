@@ -37,8 +37,7 @@ class CastRecorder final : public EventSubscriber {
   explicit CastRecorder(MachineState* st) : st_(st), gfx_(std::make_unique<GfxShadow>()) {
     shadow_reset(text_);
     gfx_shadow_reset(*gfx_);
-    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
-      wanted |= uint64_t(1) << e;
+    wanted = frontend_events();  // a frame wherever a frontend draws one
   }
 
   void on_event(const MachineEvent& ev) override {

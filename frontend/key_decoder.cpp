@@ -9,38 +9,15 @@ namespace {
 
 constexpr uint16_t ESC_KEY = 0x011B;
 
-// The keys that terminal sequences name, and their PC scan codes plain and
-// with Shift, Ctrl and Alt (character 0 in every case).
-enum Named { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL, F1 };  // F1..F12 follow F1
-
-struct Scans {
-  uint8_t plain, shift, ctrl, alt;
+// The keys that terminal sequences name, by the PC key table's names.
+enum Named {
+  UP = PC_UP, DOWN = PC_DOWN, LEFT = PC_LEFT, RIGHT = PC_RIGHT, HOME = PC_HOME, END = PC_END,
+  PGUP = PC_PGUP, PGDN = PC_PGDN, INS = PC_INS, DEL = PC_DEL, F1 = PC_F1  // F1..F12 follow F1
 };
 
-const Scans kNamedScans[] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},  // F1-F3
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},  // F4-F6
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},  // F7-F9
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},  // F10-F12
-};
-
-// The xterm modifier parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl).
-uint16_t named_key(int key, int modifier) {
-  const Scans& s = kNamedScans[key];
-  int bits = modifier > 1 ? modifier - 1 : 0;
-  uint8_t scan = (bits & 4) ? s.ctrl : (bits & 2) ? s.alt : (bits & 1) ? s.shift : s.plain;
-  return uint16_t(scan << 8);
-}
+// The xterm modifier parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl): the PC key
+// table's modifier bits.
+uint16_t named_key(int key, int modifier) { return pc_key_named(key, modifier > 1 ? modifier - 1 : 0); }
 
 // The final letters that CSI and SS3 sequences share: cursor keys, Home,
 // End and F1-F4. The key word, or -1 for another letter.

@@ -96,8 +96,7 @@ class TerminalFrontend final : public Frontend {
  public:
   TerminalFrontend(MachineState* st, SessionHandle h, const termios& found, bool exits_on_leave)
       : st_(st), h_(h), found_(found), exits_on_leave_(exits_on_leave) {
-    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
-      wanted |= uint64_t(1) << e;
+    wanted = frontend_events();
     const char* term = std::getenv("TERM");
     opt_.bright_sets_bold = term && std::strcmp(term, "linux") == 0;
     depth_ = colour_depth_choose(setting("terminal.colours"), std::getenv("COLORTERM"), term);
@@ -126,14 +125,8 @@ class TerminalFrontend final : public Frontend {
   // What a person must see at each machine event: a whole frame when a
   // program starts or hands over, waits, ends; throttled while it writes.
   void on_event(const MachineEvent& ev) override {
-    switch (ev.type()) {
-      case EV_START: case EV_HANDOVER: case EV_SPAWN_END: flush(START); break;
-      case EV_KEY_WAIT: flush(KEY_WAIT); break;
-      case EV_WAIT: flush(WAIT); break;
-      case EV_SCREEN: flush(OUTPUT); break;
-      case EV_EXIT: case EV_EXEC: case EV_BOOT_END: flush(END); break;
-      default: break;
-    }
+    Reason why;
+    if (frontend_flush_of(ev.type(), &why)) flush(why);
   }
 
   void flush(Reason why) override {

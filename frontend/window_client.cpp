@@ -24,21 +24,14 @@ int64_t now_ms() {
 class WindowClient final : public Frontend {
  public:
   WindowClient(MachineState* st, int screen_fd, int key_fd) : st_(st), screen_fd_(screen_fd), key_fd_(key_fd) {
-    for (EventType e : {EV_START, EV_HANDOVER, EV_SPAWN_END, EV_KEY_WAIT, EV_WAIT, EV_SCREEN, EV_EXIT, EV_EXEC, EV_BOOT_END})
-      wanted |= uint64_t(1) << e;
+    wanted = frontend_events();
   }
 
   // The window looks at the machine when a program starts or hands over,
   // waits, writes (at most once a millisecond) or ends.
   void on_event(const MachineEvent& ev) override {
-    switch (ev.type()) {
-      case EV_START: case EV_HANDOVER: case EV_SPAWN_END: flush(START); break;
-      case EV_KEY_WAIT: flush(KEY_WAIT); break;
-      case EV_WAIT: flush(WAIT); break;
-      case EV_SCREEN: flush(OUTPUT); break;
-      case EV_EXIT: case EV_EXEC: case EV_BOOT_END: flush(END); break;
-      default: break;
-    }
+    Reason why;
+    if (frontend_flush_of(ev.type(), &why)) flush(why);
   }
 
   void flush(Reason why) override {

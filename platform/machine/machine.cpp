@@ -277,6 +277,25 @@ void machine_trace_to(int fd) {
   event_subscribe(p.trace_writer.get());
 }
 
+bool frontend_flush_of(EventType type, Frontend::Reason* why) {
+  switch (type) {
+    case EV_START: case EV_HANDOVER: case EV_SPAWN_END: *why = Frontend::START; return true;
+    case EV_KEY_WAIT: *why = Frontend::KEY_WAIT; return true;
+    case EV_WAIT: *why = Frontend::WAIT; return true;
+    case EV_SCREEN: *why = Frontend::OUTPUT; return true;
+    case EV_EXIT: case EV_EXEC: case EV_BOOT_END: *why = Frontend::END; return true;
+    default: return false;
+  }
+}
+
+uint64_t frontend_events() {
+  uint64_t mask = 0;
+  Frontend::Reason why;
+  for (int e = 0; e < EV_COUNT; ++e)
+    if (frontend_flush_of(EventType(e), &why)) mask |= uint64_t(1) << e;
+  return mask;
+}
+
 void machine_add_observer(std::unique_ptr<EventSubscriber> s) {
   if (!s) return;
   event_subscribe(s.get());

@@ -121,6 +121,13 @@ struct Frontend : EventSubscriber {
   virtual bool pump_keys(int timeout_ms) = 0;
 };
 
+// The events a frontend draws at, and what each asks of it: a whole frame
+// when a program starts or hands over (START), waits for a key or for time,
+// writes (OUTPUT, throttled by the frontend) or ends (END).
+uint64_t frontend_events();
+// The flush `type` asks for; false for an event a frontend does not draw at.
+bool frontend_flush_of(EventType type, Frontend::Reason* why);
+
 // Per-process state of a service that keeps some (graphics, printer ports):
 // made by that service on first use, dropped when the process detaches.
 struct ServiceState {
