@@ -4,6 +4,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "common/dos_names.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
 
@@ -135,21 +136,7 @@ void cmd_attrib(const std::string& tail) {
   int set = 0, clear = 0;
   std::vector<std::string> files;
   for (const auto& w : split_args(tail)) {
-    if (w.size() == 2 && (w[0] == '+' || w[0] == '-')) {
-      int bit = 0;
-      switch (upper(w)[1]) {
-        case 'R': bit = DOS_A_RDONLY; break;
-        case 'H': bit = DOS_A_HIDDEN; break;
-        case 'S': bit = DOS_A_SYSTEM; break;
-        case 'A': bit = DOS_A_ARCH; break;
-        default: break;
-      }
-      if (bit) {
-        (w[0] == '+' ? set : clear) |= bit;
-        (w[0] == '+' ? clear : set) &= ~bit;
-        continue;
-      }
-    }
+    if (dos_attrib_flag(w, set, clear)) continue;
     if (w[0] == '/' || w[0] == '+' || w[0] == '-') {
       say(("Invalid switch - " + w).c_str());
       return;

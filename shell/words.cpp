@@ -4,6 +4,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_disk.h"
 #include "platform/dos_file.h"
+#include "common/dos_names.h"
 #include "shell/shell.h"
 
 std::string upper(std::string s) {
@@ -66,21 +67,7 @@ bool full_path(const std::string& path, std::string& out) {
     if (!ok) return false;
     p = std::string(cwd + 2) + "\\" + p;
   }
-  std::vector<std::string> parts;
-  for (size_t i = 0; i <= p.size();) {
-    size_t j = p.find('\\', i);
-    if (j == std::string::npos) j = p.size();
-    std::string name = p.substr(i, j - i);
-    if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!name.empty() && name != ".") {
-      parts.push_back(name);
-    }
-    i = j + 1;
-  }
-  out = std::string(1, char('A' + drive)) + ":";
-  for (const auto& name : parts) out += "\\" + name;
-  if (parts.empty()) out += "\\";
+  out = dos_full_path_of(drive, p);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/dos_names.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/machine/machine.h"
@@ -21,43 +22,14 @@ std::string dos_full_path(const pc::MachineState* st, const std::string& path) {
   if (drive >= unsigned(pc::DOS_DRIVES)) drive = 2;
   if (p.empty() || p[0] != '\\') p = std::string(st->cwd[drive]) + "\\" + p;
 
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('\\', i);
-    if (j == std::string::npos) j = p.size();
-    std::string name = p.substr(i, j - i);
-    if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!name.empty() && name != ".") {
-      parts.push_back(name);
-    }
-    i = j + 1;
-  }
-  std::string out = std::string(1, char('A' + drive)) + ":";
-  for (const auto& name : parts) out += "\\" + name;
-  return parts.empty() ? out + "\\" : out;
+  return dos_full_path_of(int(drive), p);
 }
 
 int attrib_command(const std::vector<std::string>& args) {
   int set = 0, clear = 0;
   std::string path;
   for (const auto& a : args) {
-    if (a.size() == 2 && (a[0] == '+' || a[0] == '-')) {
-      int bit = 0;
-      switch (std::toupper((unsigned char)a[1])) {
-        case 'R': bit = DOS_A_RDONLY; break;
-        case 'H': bit = DOS_A_HIDDEN; break;
-        case 'S': bit = DOS_A_SYSTEM; break;
-        case 'A': bit = DOS_A_ARCH; break;
-        default: break;
-      }
-      if (bit) {
-        (a[0] == '+' ? set : clear) |= bit;
-        (a[0] == '+' ? clear : set) &= ~bit;
-        continue;
-      }
-    }
+    if (dos_attrib_flag(a, set, clear)) continue;
     if (!path.empty() || a.empty() || a[0] == '+' || a[0] == '-') {
       std::fprintf(stderr, "dospc attrib: invalid parameter - %s\n", a.c_str());
       return 1;
