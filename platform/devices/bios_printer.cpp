@@ -135,8 +135,11 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
     ++st->lpt_bytes[port];
     pt.job_open = true;
     pt.job_last_ms = st->time_ms;
-    char c = char(byte);
-    MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
+    // Nobody traces the bytes in most runs: then the byte is only counted.
+    if (!p.fast_paths || proc_event_wanted(EV_PRINTER)) {
+      char c = char(byte);
+      MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
+    }
     if (pt.after_count >= 0) s = status_of(st, pt, port);
   }
   if (pt.byte_ms && st->clock_virtual) {
