@@ -149,6 +149,33 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
   return s;
 }
 
+// The send of a byte to a port that is open and has no byte time, no
+// status change pending and nobody tracing its bytes: the byte goes into
+// the output's buffer and is counted. False (nothing done) otherwise.
+bool send_fast(Process& p, int port, uint8_t byte, int& status) {
+  if (!p.fast_paths || !p.printers || proc_event_wanted(EV_PRINTER)) return false;
+  Port& pt = static_cast<Printers&>(*p.printers).ports[port];
+  MachineState* st = p.st;
+  if (!pt.configured || !pt.sink.is_open() || pt.after_count >= 0 || pt.byte_ms || job_idle(pt, st->time_ms))
+    return false;
+  int s = status_of(st, pt, port);
+  if (!takes_bytes(s) || !pt.sink.put(byte)) {
+    if (takes_bytes(s)) {  // the output failed on this byte
+      trace_fault(pt, port);
+      s = status_of(st, pt, port) | PRN_TIMEOUT;
+    } else {
+      s |= PRN_TIMEOUT;
+    }
+  } else {
+    ++st->lpt_bytes[port];
+    pt.job_open = true;
+    pt.job_last_ms = st->time_ms;
+  }
+  st->lpt_status[port] = uint8_t(s);
+  status = s;
+  return true;
+}
+
 }  // namespace
 
 void printer_ports_close() {
@@ -179,6 +206,8 @@ int bios_printer(int function, int port, int byte) {
   using namespace pc;
   if (port < 0 || port >= kPorts) return 0;
   Process& p = proc();
+  int sent;
+  if (function == BIOS_PRN_SEND && send_fast(p, port, uint8_t(byte), sent)) return sent;
   Printers& pr = printers(p);
   Port& pt = pr.ports[port];
   if (!pt.configured) configure(pt, port);

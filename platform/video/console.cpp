@@ -90,11 +90,28 @@ void beep() { MachineEvent(EV_BEEP).raise(); }
 // A character that is written as a glyph, not acted upon.
 inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
 
+// The fast path of put_chars for plain text that ends before the window's
+// right edge, as a progress line does: one run of cells and the cursor
+// after it. False (nothing done) for anything else. Kept apart from
+// put_chars so that the common case pays for no more than it uses.
+bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
+  MachineState* st = p.st;
+  const int col = cursor_col(st), row = cursor_row(st);
+  if (!p.fast_paths || n >= size_t(p.con.win_right - col)) return false;
+  for (size_t k = 0; k < n; ++k)
+    if (!plain(text[k])) return false;
+  store_run(st->video + (row * SCREEN_COLS + col) * 2, text, int(n), p.con.attr);
+  st->cursor_col = uint8_t(col + int(n));
+  st->cursor_row = uint8_t(row);
+  return true;
+}
+
 // Writes n characters at the cursor in the window's colours. Cursor and
 // window are kept in locals for the run: a store into video memory is a byte
 // store, which the compiler must assume changes any other field.
 void put_chars(const unsigned char* text, size_t n) {
   Process& p = proc();
+  if (put_plain_run(p, text, n)) return;
   MachineState* st = p.st;
   const ConsoleContext w = p.con;
   const int left = w.win_left - 1, right = w.win_right - 1, top = w.win_top - 1, bottom = w.win_bottom - 1;
@@ -102,18 +119,6 @@ void put_chars(const unsigned char* text, size_t n) {
   uint8_t* video = st->video;
   int col = cursor_col(st), row = cursor_row(st);
   const bool fast = p.fast_paths;
-  if (fast && n < size_t(right - col + 1)) {
-    // Plain text that ends before the window's right edge, as a progress
-    // line is: one run of cells and the cursor after it.
-    size_t k = 0;
-    while (k < n && plain(text[k])) ++k;
-    if (k == n) {
-      store_run(video + (row * SCREEN_COLS + col) * 2, text, int(n), attr);
-      st->cursor_col = uint8_t(col + int(n));
-      st->cursor_row = uint8_t(row);
-      return;
-    }
-  }
   size_t i = 0;
   while (i < n) {
     // A run of plain characters on the current row: whole cells stored one

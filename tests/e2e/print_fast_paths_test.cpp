@@ -95,6 +95,43 @@ TEST_P(PrintFastPaths, PrinterOutputTraceAndScreensAreThoseOfThePlainSteps) {
     }
 }
 
+// Without a trace nobody wants the printer's bytes as events: the printer
+// send takes its fast path too. The printer output, the exit status and
+// the screen dump must be the plain steps'.
+struct Untraced {
+  int status = -1;
+  std::string printer, screen;
+};
+
+Untraced print_untraced(const Case& c, const std::string& text, bool fast) {
+  Machine m;
+  m.write_file("C:\\BIG.TXT", text);
+  std::string cmd = "cd " + testpc::shell_quote(m.dir()) + " && ";
+  if (!fast) cmd += "DOSPC_NO_FAST_PATHS=1 ";
+  cmd += testpc::shell_quote(testpc::bin_dir() + "/dospc") + " --headless --machine . --screen screen.txt";
+  for (const auto& s : c.sets) cmd += " --set " + testpc::shell_quote(s);
+  cmd += " --keys " + testpc::shell_quote(c.keys) + " " + testpc::shell_quote(testpc::bin_dir() + "/twindel") + " BIG.TXT";
+  Untraced u;
+  u.status = testpc::shell(cmd).first;
+  u.printer = testpc::read_host_file(m.dir() + "/lpt1.prn");
+  u.screen = testpc::read_host_file(m.dir() + "/screen.txt");
+  return u;
+}
+
+TEST_P(PrintFastPaths, UntracedPrinterOutputAndScreenAreThoseOfThePlainSteps) {
+  const Case& c = GetParam();
+  const std::string text = source_text(3u << 20);
+  Untraced fast = print_untraced(c, text, true);
+  Untraced plain = print_untraced(c, text, false);
+  EXPECT_EQ(fast.status, 0);
+  EXPECT_EQ(fast.status, plain.status);
+  ASSERT_GT(plain.printer.size(), 100000u) << "the plain run printed";
+  EXPECT_TRUE(fast.printer == plain.printer) << "printer output differs: " << fast.printer.size() << " bytes against "
+                                             << plain.printer.size();
+  ASSERT_FALSE(plain.screen.empty());
+  EXPECT_EQ(fast.screen, plain.screen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PrintFastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
