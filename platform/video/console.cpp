@@ -29,9 +29,10 @@ int cursor_row(const MachineState* st) { return std::min<int>(st->cursor_row, SC
 
 // A frontend redraws on it; most headless runs have nobody who wants it,
 // and the test is made inline before an event is built.
-void notify_output() {
+[[gnu::noinline]] void raise_screen() { MachineEvent(EV_SCREEN).raise(); }
+inline void notify_output() {
   if (g_proc && g_proc->fast_paths && !proc_event_wanted(EV_SCREEN)) return;
-  MachineEvent(EV_SCREEN).raise();
+  raise_screen();
 }
 
 // Stores k plain characters as cells in `attr`, eight cells per vector
@@ -90,6 +91,27 @@ void beep() { MachineEvent(EV_BEEP).raise(); }
 // A character that is written as a glyph, not acted upon.
 inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
 
+// Whether none of the n bytes is a bell, backspace, line feed or carriage
+// return: eight bytes per vector compare where there are eight.
+bool all_plain(const unsigned char* text, size_t n) {
+#ifdef __SSE2__
+  if (n >= 8) {
+    auto eight = [&](size_t j) {
+      __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j));
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\a')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\b'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
+      return (_mm_movemask_epi8(hit) & 0xFF) == 0;
+    };
+    for (size_t j = 0; j + 8 <= n; j += 8)
+      if (!eight(j)) return false;
+    return n % 8 == 0 || eight(n - 8);
+  }
+#endif
+  for (size_t k = 0; k < n; ++k)
+    if (!plain(text[k])) return false;
+  return true;
+}
+
 // The fast path of put_chars for plain text that ends before the window's
 // right edge, as a progress line does: one run of cells and the cursor
 // after it. False (nothing done) for anything else. Kept apart from
@@ -98,20 +120,26 @@ bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
   MachineState* st = p.st;
   const int col = cursor_col(st), row = cursor_row(st);
   if (!p.fast_paths || n >= size_t(p.con.win_right - col)) return false;
-  for (size_t k = 0; k < n; ++k)
-    if (!plain(text[k])) return false;
+  if (!all_plain(text, n)) return false;
   store_run(st->video + (row * SCREEN_COLS + col) * 2, text, int(n), p.con.attr);
   st->cursor_col = uint8_t(col + int(n));
   st->cursor_row = uint8_t(row);
   return true;
 }
 
-// Writes n characters at the cursor in the window's colours. Cursor and
+void put_chars_slow(const unsigned char* text, size_t n);
+
+// Writes n characters at the cursor in the window's colours.
+inline void put_chars(const unsigned char* text, size_t n) {
+  if (!put_plain_run(proc(), text, n)) put_chars_slow(text, n);
+}
+
+// The plain steps of put_chars. Cursor and
 // window are kept in locals for the run: a store into video memory is a byte
 // store, which the compiler must assume changes any other field.
-void put_chars(const unsigned char* text, size_t n) {
+// Out of line: its fast path is taken before it is called.
+[[gnu::noinline]] void put_chars_slow(const unsigned char* text, size_t n) {
   Process& p = proc();
-  if (put_plain_run(p, text, n)) return;
   MachineState* st = p.st;
   const ConsoleContext w = p.con;
   const int left = w.win_left - 1, right = w.win_right - 1, top = w.win_top - 1, bottom = w.win_bottom - 1;
