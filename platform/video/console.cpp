@@ -119,7 +119,8 @@ bool all_plain(const unsigned char* text, size_t n) {
 bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
   MachineState* st = p.st;
   const int col = cursor_col(st), row = cursor_row(st);
-  if (!p.fast_paths || n >= size_t(p.con.win_right - col)) return false;
+  // (A cursor right of the window wraps first: the plain steps do that.)
+  if (!p.fast_paths || (long long)n >= p.con.win_right - col) return false;
   if (!all_plain(text, n)) return false;
   store_run(st->video + (row * SCREEN_COLS + col) * 2, text, int(n), p.con.attr);
   st->cursor_col = uint8_t(col + int(n));
@@ -157,7 +158,8 @@ inline void put_chars(const unsigned char* text, size_t n) {
       int k = 0;
       if (fast) {
         const size_t left_in_text = n - i;
-        const int limit = left_in_text < size_t(room) ? int(left_in_text) : room;
+        // No room (a cursor right of the window): nothing is stored, the cursor wraps.
+        const int limit = room <= 0 ? 0 : left_in_text < size_t(room) ? int(left_in_text) : room;
         while (k < limit && plain(text[i + k])) ++k;
         store_run(c, text + i, k, attr);
         i += size_t(k);
