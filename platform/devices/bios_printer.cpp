@@ -202,12 +202,29 @@ void printer_jobs_tick() {
 
 }  // namespace pc
 
+namespace pc {
+namespace {
+
+// Everything but the fast send, out of line so that the fast send pays for
+// no frame of its own.
+[[gnu::noinline]] int bios_printer_steps(Process& p, int function, int port, int byte);
+
+}  // namespace
+}  // namespace pc
+
 int bios_printer(int function, int port, int byte) {
   using namespace pc;
   if (port < 0 || port >= kPorts) return 0;
   Process& p = proc();
   int sent;
   if (function == BIOS_PRN_SEND && send_fast(p, port, uint8_t(byte), sent)) return sent;
+  return bios_printer_steps(p, function, port, byte);
+}
+
+namespace pc {
+namespace {
+
+int bios_printer_steps(Process& p, int function, int port, int byte) {
   Printers& pr = printers(p);
   Port& pt = pr.ports[port];
   if (!pt.configured) configure(pt, port);
@@ -236,3 +253,6 @@ int bios_printer(int function, int port, int byte) {
   p.st->lpt_status[port] = uint8_t(status);
   return status;
 }
+
+}  // namespace
+}  // namespace pc

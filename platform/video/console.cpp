@@ -237,6 +237,20 @@ void con_clear(void) {
   notify_output();
 }
 
+namespace {
+
+// The plain steps of con_clear_eol, out of line: their buffer on the stack
+// would cost the fast path a frame.
+[[gnu::noinline]] void clear_eol_plain(Process& p, int col, int row, int n) {
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t blanks[SCREEN_COLS];
+  std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
+  std::memcpy(cell(p.st, col, row), blanks, size_t(n) * 2);
+  notify_output();
+}
+
+}  // namespace
+
 void con_clear_eol(void) {
   Process& p = proc();
   MachineState* st = p.st;
@@ -250,11 +264,7 @@ void con_clear_eol(void) {
     notify_output();
     return;
   }
-  static_assert(std::endian::native == std::endian::little);
-  uint16_t blanks[SCREEN_COLS];
-  std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
-  std::memcpy(cell(st, col, row), blanks, size_t(n) * 2);
-  notify_output();
+  clear_eol_plain(p, col, row, n);
 }
 
 void con_goto_xy(int x, int y) {
