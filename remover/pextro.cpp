@@ -190,8 +190,15 @@ bool restore_config_sys() {
     return false;
   }
   bool ok = true;
-  for (int c; ok && (c = dos_fgetc(from)) != DOS_EOF;)
-    if (dos_fputc(c, to) == DOS_EOF) ok = false;
+  {
+    DosReader in(from);  // both streams are used through these until the loop ends
+    DosWriter out(to);
+    for (int c; (c = in.get()) != DOS_EOF;)
+      if (out.put(c) == DOS_EOF) {
+        ok = false;
+        break;
+      }
+  }
   if (dos_ferror(from)) ok = false;
   dos_fclose(from);
   if (dos_fclose(to) != 0) ok = false;

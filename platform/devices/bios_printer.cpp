@@ -135,8 +135,11 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
     ++st->lpt_bytes[port];
     pt.job_open = true;
     pt.job_last_ms = st->time_ms;
-    char c = char(byte);
-    MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
+    // Nobody traces the bytes in most runs: then the byte is only counted.
+    if (!p.fast_paths || proc_event_wanted(EV_PRINTER)) {
+      char c = char(byte);
+      MachineEvent(EV_PRINTER).num("port", port).dos_text("bytes", std::string_view(&c, 1)).raise();
+    }
     if (pt.after_count >= 0) s = status_of(st, pt, port);
   }
   if (pt.byte_ms && st->clock_virtual) {
@@ -144,6 +147,33 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
     script_release_due(st);
   }
   return s;
+}
+
+// The send of a byte to a port that is open and has no byte time, no
+// status change pending and nobody tracing its bytes: the byte goes into
+// the output's buffer and is counted. False (nothing done) otherwise.
+bool send_fast(Process& p, int port, uint8_t byte, int& status) {
+  if (!p.fast_paths || !p.printers || proc_event_wanted(EV_PRINTER)) return false;
+  Port& pt = static_cast<Printers&>(*p.printers).ports[port];
+  MachineState* st = p.st;
+  if (!pt.configured || !pt.sink.is_open() || pt.after_count >= 0 || pt.byte_ms || job_idle(pt, st->time_ms))
+    return false;
+  int s = status_of(st, pt, port);
+  if (!takes_bytes(s) || !pt.sink.put(byte)) {
+    if (takes_bytes(s)) {  // the output failed on this byte
+      trace_fault(pt, port);
+      s = status_of(st, pt, port) | PRN_TIMEOUT;
+    } else {
+      s |= PRN_TIMEOUT;
+    }
+  } else {
+    ++st->lpt_bytes[port];
+    pt.job_open = true;
+    pt.job_last_ms = st->time_ms;
+  }
+  st->lpt_status[port] = uint8_t(s);
+  status = s;
+  return true;
 }
 
 }  // namespace
@@ -172,10 +202,29 @@ void printer_jobs_tick() {
 
 }  // namespace pc
 
+namespace pc {
+namespace {
+
+// Everything but the fast send, out of line so that the fast send pays for
+// no frame of its own.
+[[gnu::noinline]] int bios_printer_steps(Process& p, int function, int port, int byte);
+
+}  // namespace
+}  // namespace pc
+
 int bios_printer(int function, int port, int byte) {
   using namespace pc;
   if (port < 0 || port >= kPorts) return 0;
   Process& p = proc();
+  int sent;
+  if (function == BIOS_PRN_SEND && send_fast(p, port, uint8_t(byte), sent)) return sent;
+  return bios_printer_steps(p, function, port, byte);
+}
+
+namespace pc {
+namespace {
+
+int bios_printer_steps(Process& p, int function, int port, int byte) {
   Printers& pr = printers(p);
   Port& pt = pr.ports[port];
   if (!pt.configured) configure(pt, port);
@@ -204,3 +253,6 @@ int bios_printer(int function, int port, int byte) {
   p.st->lpt_status[port] = uint8_t(status);
   return status;
 }
+
+}  // namespace
+}  // namespace pc

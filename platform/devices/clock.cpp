@@ -26,7 +26,13 @@ unsigned long long clk_now_ms(void) {
     int64_t now = (mono_ns() - st->real_epoch_ns) / 1000000;
     if (now > (int64_t)st->time_ms) st->time_ms = (uint64_t)now;
   }
-  printer_jobs_tick();
+  // On the virtual clock a tick at the time of the last one finds no job
+  // idle that was not idle then: a job's last byte is never later than now.
+  Process& p = proc();
+  if (!(p.fast_paths && st->clock_virtual && st->time_ms == p.jobs_ticked_ms)) {
+    printer_jobs_tick();
+    p.jobs_ticked_ms = st->time_ms;
+  }
   return st->time_ms;
 }
 

@@ -16,6 +16,14 @@ void kbd_ring_clear(MachineState* st);
 
 // Releases the script's AT_TIME groups whose time has come (time_ms >= at).
 void script_release_due(MachineState* st);
+// Whether script_release_due has a group to release: the inline test of a
+// key poll that runs for every byte a program handles.
+inline bool script_release_pending(const MachineState* st) {
+  uint32_t next = st->script_next_group;
+  if (!st->script_active || next >= st->script_group_count || next >= uint32_t(SCRIPT_MAX_GROUPS)) return false;
+  const ScriptGroup& g = st->script_groups[next];
+  return g.kind == GROUP_AT_TIME && st->time_ms >= g.at_ms;
+}
 // Called when the program waits for a key and the ring is empty: releases
 // the next group (an ON_WAIT group at once; an AT_TIME group after moving
 // the virtual clock to its time). False when the script has no keys left.

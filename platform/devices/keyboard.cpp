@@ -88,6 +88,12 @@ int kbd_get_key_echo(void) {
 int kbd_key_waiting(void) {
   Process& p = proc();
   if (p.st->kbd_pending & PENDING) return 1;
+  // Headless on the virtual clock with nothing due: the clock read and the
+  // script release would change nothing, so only the ring's ends are compared.
+  MachineState* st = p.st;
+  if (p.fast_paths && !p.frontend && st->clock_virtual && st->time_ms == p.jobs_ticked_ms &&
+      !script_release_pending(st))
+    return st->kbd_head % KBD_RING_SLOTS == st->kbd_tail % KBD_RING_SLOTS ? 0 : 1;
   if (p.frontend) p.frontend->pump_keys(0);
   clk_now_ms();
   script_release_due(p.st);

@@ -261,6 +261,8 @@ bool machine_attach(const std::string& dir, std::string& err) {
   // the colours of the cell under the cursor, blinking off.
   int cell = (st->cursor_row * SCREEN_COLS + st->cursor_col) % (SCREEN_ROWS * SCREEN_COLS);
   p->con.attr = st->video[cell * 2 + 1] & 0x7F;
+  const char* slow = std::getenv("DOSPC_NO_FAST_PATHS");
+  p->fast_paths = !(slow && *slow && std::strcmp(slow, "0") != 0);
   g_proc = p;
   if (p->trace_fd >= 0) machine_trace_to(p->trace_fd);
   return true;

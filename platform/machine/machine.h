@@ -159,6 +159,13 @@ struct Process {
   uint64_t event_fields_wanted = 0;
   std::unique_ptr<EventSubscriber> trace_writer;
   std::vector<std::unique_ptr<EventSubscriber>> observers;
+  // The fast paths under byte loops (console, printer send, key poll, clock
+  // tick); DOSPC_NO_FAST_PATHS in the environment turns them off, so that a
+  // test can compare their results with the plain steps'.
+  bool fast_paths = true;
+  // Machine time of the last printer job tick on the virtual clock: at the
+  // same time a tick finds nothing new to end.
+  uint64_t jobs_ticked_ms = ~0ull;
 };
 
 // The machine this process is attached to. Calling a service before
@@ -171,6 +178,10 @@ inline Process& proc() {
   return *g_proc;
 }
 bool proc_attached();
+
+// Whether anyone of this process wants events of `type`: the inline test a
+// per-byte service makes before it builds an event.
+inline bool proc_event_wanted(int type) { return g_proc && (g_proc->events_wanted >> type & 1); }
 
 // Attaches to the machine in DIR (already prepared by machine_begin_run).
 // The trace writer subscribes when the run has a trace.

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/machine/machine.h"
 #include "platform/events/machine_events.h"
 
@@ -23,7 +27,52 @@ uint8_t* cell(MachineState* st, int col0, int row0) { return &st->video[(row0 * 
 int cursor_col(const MachineState* st) { return std::min<int>(st->cursor_col, SCREEN_COLS - 1); }
 int cursor_row(const MachineState* st) { return std::min<int>(st->cursor_row, SCREEN_ROWS - 1); }
 
-void notify_output() { MachineEvent(EV_SCREEN).raise(); }
+// A frontend redraws on it; most headless runs have nobody who wants it,
+// and the test is made inline before an event is built.
+[[gnu::noinline]] void raise_screen() { MachineEvent(EV_SCREEN).raise(); }
+inline void notify_output() {
+  if (g_proc && g_proc->fast_paths && !proc_event_wanted(EV_SCREEN)) return;
+  raise_screen();
+}
+
+// Stores k plain characters as cells in `attr`, eight cells per vector
+// store (the last eight overlapping the ones before). The text is never
+// video memory: programs have no pointer into it.
+void store_run(uint8_t* c, const unsigned char* text, int k, uint8_t attr) {
+#ifdef __SSE2__
+  if (k >= 8) {
+    // The attribute is spread in a register: a byte stored to the stack and
+    // read back as a vector would stall the store forwarding on every call.
+    const __m128i attrs = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(attr * 0x01010101u)), 0);
+    auto eight = [&](int j) {
+      __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * j), _mm_unpacklo_epi8(chars, attrs));
+    };
+    for (int j = 0; j + 8 <= k; j += 8) eight(j);
+    if (k % 8) eight(k - 8);
+    return;
+  }
+#endif
+  for (int j = 0; j < k; ++j) {
+    c[2 * j] = text[j];
+    c[2 * j + 1] = attr;
+  }
+}
+
+// Blanks n cells in `attr`, eight cells per vector store.
+void store_blanks(uint8_t* c, int n, uint8_t attr) {
+  static_assert(std::endian::native == std::endian::little);  // a cell is character then attribute
+  const uint16_t blank = uint16_t(' ' | attr << 8);
+#ifdef __SSE2__
+  if (n >= 8) {
+    const __m128i blanks = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(blank * 0x00010001u)), 0);
+    for (int j = 0; j + 8 <= n; j += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * j), blanks);
+    if (n % 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * (n - 8)), blanks);
+    return;
+  }
+#endif
+  for (int j = 0; j < n; ++j) std::memcpy(c + 2 * j, &blank, 2);
+}
 
 // Scrolls screen cells left..right, top..bottom (0-based, inclusive) up by
 // one row; the new bottom row is blank in `attr`.
@@ -42,10 +91,55 @@ void beep() { MachineEvent(EV_BEEP).raise(); }
 // A character that is written as a glyph, not acted upon.
 inline bool plain(unsigned char c) { return c >= 0x20 || (c != '\a' && c != '\b' && c != '\r' && c != '\n'); }
 
-// Writes n characters at the cursor in the window's colours. Cursor and
+// Whether none of the n bytes is a bell, backspace, line feed or carriage
+// return: eight bytes per vector compare where there are eight.
+bool all_plain(const unsigned char* text, size_t n) {
+#ifdef __SSE2__
+  if (n >= 8) {
+    auto eight = [&](size_t j) {
+      __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j));
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\a')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\b'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
+      return (_mm_movemask_epi8(hit) & 0xFF) == 0;
+    };
+    for (size_t j = 0; j + 8 <= n; j += 8)
+      if (!eight(j)) return false;
+    return n % 8 == 0 || eight(n - 8);
+  }
+#endif
+  for (size_t k = 0; k < n; ++k)
+    if (!plain(text[k])) return false;
+  return true;
+}
+
+// The fast path of put_chars for plain text that ends before the window's
+// right edge, as a progress line does: one run of cells and the cursor
+// after it. False (nothing done) for anything else. Kept apart from
+// put_chars so that the common case pays for no more than it uses.
+bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
+  MachineState* st = p.st;
+  const int col = cursor_col(st), row = cursor_row(st);
+  // (A cursor right of the window wraps first: the plain steps do that.)
+  if (!p.fast_paths || (long long)n >= p.con.win_right - col) return false;
+  if (!all_plain(text, n)) return false;
+  store_run(st->video + (row * SCREEN_COLS + col) * 2, text, int(n), p.con.attr);
+  st->cursor_col = uint8_t(col + int(n));
+  st->cursor_row = uint8_t(row);
+  return true;
+}
+
+void put_chars_slow(const unsigned char* text, size_t n);
+
+// Writes n characters at the cursor in the window's colours.
+inline void put_chars(const unsigned char* text, size_t n) {
+  if (!put_plain_run(proc(), text, n)) put_chars_slow(text, n);
+}
+
+// The plain steps of put_chars. Cursor and
 // window are kept in locals for the run: a store into video memory is a byte
 // store, which the compiler must assume changes any other field.
-void put_chars(const unsigned char* text, size_t n) {
+// Out of line: its fast path is taken before it is called.
+[[gnu::noinline]] void put_chars_slow(const unsigned char* text, size_t n) {
   Process& p = proc();
   MachineState* st = p.st;
   const ConsoleContext w = p.con;
@@ -53,6 +147,7 @@ void put_chars(const unsigned char* text, size_t n) {
   const uint8_t attr = w.attr;
   uint8_t* video = st->video;
   int col = cursor_col(st), row = cursor_row(st);
+  const bool fast = p.fast_paths;
   size_t i = 0;
   while (i < n) {
     // A run of plain characters on the current row: whole cells stored one
@@ -61,6 +156,14 @@ void put_chars(const unsigned char* text, size_t n) {
       uint8_t* c = video + (row * SCREEN_COLS + col) * 2;
       int room = right - col + 1;
       int k = 0;
+      if (fast) {
+        const size_t left_in_text = n - i;
+        // No room (a cursor right of the window): nothing is stored, the cursor wraps.
+        const int limit = room <= 0 ? 0 : left_in_text < size_t(room) ? int(left_in_text) : room;
+        while (k < limit && plain(text[i + k])) ++k;
+        store_run(c, text + i, k, attr);
+        i += size_t(k);
+      }
       while (k < room && i < n && plain(text[i])) {
         c[0] = text[i];
         c[1] = attr;
@@ -134,6 +237,20 @@ void con_clear(void) {
   notify_output();
 }
 
+namespace {
+
+// The plain steps of con_clear_eol, out of line: their buffer on the stack
+// would cost the fast path a frame.
+[[gnu::noinline]] void clear_eol_plain(Process& p, int col, int row, int n) {
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t blanks[SCREEN_COLS];
+  std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
+  std::memcpy(cell(p.st, col, row), blanks, size_t(n) * 2);
+  notify_output();
+}
+
+}  // namespace
+
 void con_clear_eol(void) {
   Process& p = proc();
   MachineState* st = p.st;
@@ -142,11 +259,12 @@ void con_clear_eol(void) {
   if (n <= 0) return;
   // Whole cells at a time: this runs for every byte a program like the
   // print module sends. A cell is character then attribute in memory.
-  static_assert(std::endian::native == std::endian::little);
-  uint16_t blanks[SCREEN_COLS];
-  std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
-  std::memcpy(cell(st, col, row), blanks, size_t(n) * 2);
-  notify_output();
+  if (p.fast_paths) {
+    store_blanks(cell(st, col, row), n, p.con.attr);
+    notify_output();
+    return;
+  }
+  clear_eol_plain(p, col, row, n);
 }
 
 void con_goto_xy(int x, int y) {

@@ -216,4 +216,44 @@ TEST_F(Console, TeletypeUsesTheWholeScreenAndKeepsAttributes) {
   EXPECT_EQ(text_at(1, 25, 10), "        ab");
 }
 
+// The fast paths (one run of cells, vector stores) against the plain
+// steps: the same writes from the same screen leave the same cells and
+// cursor, wherever the cursor stands against the window.
+TEST_F(Console, FastPathsLeaveTheCellsOfThePlainSteps) {
+  struct Start {
+    const char* name;
+    int col0, row0;  // the BIOS cursor, 0-based (the window is columns 20..60, rows 10..18)
+  };
+  const Start starts[] = {{"inside", 21, 11},         {"last cell of a row", 59, 12}, {"one before it", 58, 12},
+                          {"right of the window", 70, 13}, {"left of the window", 3, 14},  {"bottom right", 59, 17}};
+  const char* texts[] = {"", "X", "Esc to Cancel", "41 % Complete", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH",
+                         "ab\rcd", "tab\there", "bell\a", "back\bspace", "line\nfeed", "\xB0\xDB\x01\x1F"};
+  pc::MachineState* st = m.st();
+  auto run = [&](const Start& s, const char* text, bool fast, int step) {
+    for (int i = 0; i < 80 * 25; ++i) {
+      st->video[i * 2] = uint8_t('a' + i % 26);
+      st->video[i * 2 + 1] = uint8_t(i % 251);
+    }
+    pc::proc().fast_paths = fast;
+    con_window(20, 10, 60, 18);
+    con_text_color(14);
+    con_text_background(1);
+    st->cursor_col = uint8_t(s.col0);
+    st->cursor_row = uint8_t(s.row0);
+    if (step == 0) con_put_text(text);
+    if (step == 1) con_clear_eol();
+    if (step == 2) con_printf("%s", text);
+    if (step == 3) con_put_char(text[0]);
+    return std::string(reinterpret_cast<const char*>(st->video), 80 * 25 * 2) + char(st->cursor_col) + char(st->cursor_row);
+  };
+  for (const Start& s : starts)
+    for (const char* text : texts)
+      for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(std::string(s.name) + ", step " + std::to_string(step) + ", text \"" + text + "\"");
+        std::string plain = run(s, text, false, step);
+        EXPECT_EQ(run(s, text, true, step), plain);
+      }
+  pc::proc().fast_paths = true;
+}
+
 }  // namespace
