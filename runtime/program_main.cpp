@@ -39,7 +39,13 @@ int main(int argc, char** argv) {
   std::string err, dir;
   const char* named = std::getenv("DOSPC_MACHINE");
   if (named && *named) {
+    // Named by the run that started this program, whose lock it inherits;
+    // named by hand, it takes the machine's lock as a run would.
     dir = named;
+    if (!pc::machine_lock(dir, err)) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
+      return pc::EXIT_LAUNCH_ERROR;
+    }
   } else if (!prepare_default_machine(dir, err)) {
     std::fprintf(stderr, "%s: %s\n", argv[0], err.c_str());
     return pc::EXIT_LAUNCH_ERROR;
