@@ -78,7 +78,9 @@ Step csi(const std::string& b, size_t i) {
       private_marker = true;  // intermediate bytes: no key sequence uses them
     } else if (c >= 0x40 && c <= 0x7E) {
       size_t length = k - i + 1;
-      if (private_marker) return drop(length);
+      // Longer than a reader keeps waiting for (MAX_SEQUENCE bytes and
+      // its final byte): no key, however the bytes arrived.
+      if (private_marker || length > MAX_SEQUENCE + 1) return drop(length);
       int modifier = count >= 1 ? params[1] : 1;
       if (int w = letter_key(char(c), modifier); w >= 0) return key(length, uint16_t(w));
       if (c == 'Z') return key(length, 0x0F00);  // Shift+Tab

@@ -27,9 +27,11 @@ std::string base_name(const char* path) {
 int main(int argc, char** argv) {
   std::string err;
   // A program started without the launcher runs on the default machine.
+  // Named by the run that started it, it inherits the run's lock; named by
+  // hand, it takes the machine's lock as a run would.
   const char* named = std::getenv(pc::MACHINE_ENV);
   std::string dir = named && *named ? named : pc::machine_default_dir();
-  bool ok = named && *named ? pc::machine_attach(dir, err)
+  bool ok = named && *named ? pc::machine_lock(dir, err) && pc::machine_attach(dir, err)
                             : pc::machine_create(dir, err) && pc::machine_lock(dir, err) &&
                                   pc::machine_open(dir, {}, false, err);
   if (!ok) {

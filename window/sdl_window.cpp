@@ -116,6 +116,9 @@ class Window {
       SDL_TLSCleanup();
       return;
     }
+#ifdef DOSPC_HAVE_XLIB
+    if (std::strcmp(driver, "x11") == 0) window_pass_over_x_errors();
+#endif
     int scale = opt_.scale;
     if (scale <= 0) {
       SDL_Rect usable{};

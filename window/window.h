@@ -25,5 +25,8 @@ bool window_display_reachable();
 bool window_start(pc::MachineState* st, const WindowOptions& opt, std::string& err);
 // Closes the window at the end of the run.
 void window_stop();
+// Passes over the X errors of the window's display connection (x_errors.cpp)
+// instead of ending the process, as Xlib's default handler does.
+void window_pass_over_x_errors();
 
 }  // namespace dospc

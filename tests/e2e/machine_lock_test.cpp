@@ -93,4 +93,19 @@ TEST(MachineLock, AProgramRunDirectlyOnTheBusyDefaultMachineIsRefused) {
   unsetenv("XDG_DATA_HOME");
 }
 
+// A program told its machine by hand (DOSPC_MACHINE, as a run tells its
+// programs) is not within the run that holds it.
+TEST(MachineLock, AProgramNamingABusyMachineByHandIsRefused) {
+  testpc::Machine m;
+  std::string trace = m.dir() + "/first.jsonl", out = m.dir() + "/first.out";
+  pid_t first = start_waiting_run(m, trace, out);
+  auto [status, said] = testpc::shell("env -u DOSPC_MACHINE_LOCK DOSPC_MACHINE=" + testpc::shell_quote(m.dir()) +
+                                      " " + testpc::shell_quote(probe()) + " exit 0 </dev/null");
+  EXPECT_EQ(status, 120);
+  EXPECT_NE(said.find("machine " + m.dir() + " is in use (dospc process " + std::to_string(first) + ")"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(wait_for(first), 0);
+}
+
 }  // namespace

@@ -90,6 +90,18 @@ TEST(KeyDecoder, DecodesEveryKnownSequenceAndDropsTheRest) {
   }
 }
 
+// A reader gives up on a sequence after 64 bytes and a final byte; one that
+// long is no key even when it arrives whole, so that the keys never depend
+// on how the bytes were cut into reads.
+TEST(KeyDecoder, AnOverlongSequenceIsNoKeyWholeOrCut) {
+  for (size_t digits : {size_t(60), size_t(63), size_t(64), size_t(100)}) {
+    std::string seq = "\x1b[" + std::string(digits, '1') + "A" + "x";
+    Keys want = digits + 3 <= 65 ? Keys{0x4800, 0x2D78} : Keys{0x2D78};
+    EXPECT_EQ(decode(seq), want) << digits;
+    EXPECT_EQ(decode_bytewise(seq), want) << digits;
+  }
+}
+
 TEST(KeyDecoder, WaitsOnlyWhenTheBytesEndInsideAPossibleSequence) {
   const struct {
     std::string bytes;

@@ -143,9 +143,11 @@ TEST(Window, LogonDoorShowsEveryFlipInOrder) {
 
   WindowRun run(x, shown, {testpc::bin_dir() + "/lumvex4"});
   NEED_WINDOW(run);
+  // The loop ends when the last page shows; the deadline only guards a
+  // window that never gets there (captures are slow on a loaded machine).
   std::vector<int> seen;
   std::string shot = shown.dir() + "/shot.png";
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end && (seen.empty() || seen.back() != 3)) {
     if (!x.capture(run.win, shot)) continue;
     for (int p = 0; p < 4; ++p)

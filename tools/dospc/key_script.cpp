@@ -2,6 +2,8 @@
 // and the {wait} / {at N} markers that start a new group of keys.
 #include "tools/dospc/key_script.h"
 
+#include "platform/machine/state_check.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -153,6 +155,16 @@ bool install_key_script(const KeyScript& script, pc::MachineState* st, std::stri
   if (nkeys > uint32_t(pc::SCRIPT_MAX_KEYS)) {
     err = "key script: more than " + std::to_string(pc::SCRIPT_MAX_KEYS) + " keys";
     return false;
+  }
+
+  // The machine clock's range: a later time would make the state file one
+  // that the next process takes for damaged.
+  for (const KeyGroup& g : script.groups) {
+    if (g.at_ms > pc::STATE_TIME_MAX_MS) {
+      err = "key script: {at " + std::to_string(g.at_ms) + "} is beyond the machine clock (at most " +
+            std::to_string(pc::STATE_TIME_MAX_MS) + " ms)";
+      return false;
+    }
   }
 
   uint32_t next = 0;
