@@ -161,7 +161,14 @@ void expect_case_trace(const SoundCase& c, const testpc::Run& run, bool timed) {
     ASSERT_EQ(run.of("crash").size(), 1u);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].hz, 440u);
-    EXPECT_EQ(said[0].end_ms, run.of("crash")[0].t) << "the launcher turns the speaker off at the crash";
+    // At the crash: the same ms on the virtual clock; on the real one the
+    // launcher's next step may fall into the next ms.
+    long long late = said[0].end_ms - run.of("crash")[0].t;
+    if (timed) {
+      EXPECT_EQ(late, 0) << "the launcher turns the speaker off at the crash";
+    } else {
+      EXPECT_TRUE(late >= 0 && late <= 5) << "the launcher turns the speaker off at the crash, " << late << " ms after";
+    }
   }
 }
 
