@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "frontend/gfx_renderer.h"
+#include "platform/recorder/graphics_dump.h"
 #include "platform/video/ega_palette.h"
-
-#ifdef DOSPC_HAVE_PNG
-#include <png.h>
-#endif
 
 namespace pc {
 
@@ -117,53 +114,16 @@ void picture_scale(const Picture& pic, uint32_t* out, int w, int h, int pitch) {
 }
 
 bool picture_write_png(const Picture& pic, const std::string& path, std::string& err, int w, int h) {
-#ifdef DOSPC_HAVE_PNG
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    err = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    err = "libpng failed on " + path;
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
-  for (int i = 0; i < 16; ++i) {
-    colours[i].red = png_byte(EGA_PALETTE[i] >> 16);
-    colours[i].green = png_byte(EGA_PALETTE[i] >> 8);
-    colours[i].blue = png_byte(EGA_PALETTE[i]);
-  }
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
   // The same nearest-neighbour mapping as picture_scale, on colour numbers.
-  std::vector<png_byte> row(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* line = pic.px[int64_t(y) * PICTURE_H / h];
-    for (int x = 0; x < w; ++x) row[size_t(x)] = line[int64_t(x) * PICTURE_W / w];
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    err = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-#else
-  (void)pic;
-  (void)path;
-  (void)w;
-  (void)h;
-  err = "the screen picture " + path + " is skipped: dospc was built without libpng";
-  return false;
-#endif
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  return write_ega_png(
+      path, w, h,
+      [&](int y) {
+        const uint8_t* line = pic.px[int64_t(y) * PICTURE_H / h];
+        for (int x = 0; x < w; ++x) row[size_t(x)] = line[int64_t(x) * PICTURE_W / w];
+        return row.data();
+      },
+      "the screen picture " + path + " is", err);
 }
 
 }  // namespace pc

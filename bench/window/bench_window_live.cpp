@@ -70,10 +70,10 @@ std::string start_xvfb(pid_t& pid) {
 double cpu_s(pid_t pid) {
   long ticks = sysconf(_SC_CLK_TCK);
   double total = 0;
-  std::vector<pid_t> todo = {pid};
-  while (!todo.empty()) {
-    pid_t p = todo.back();
-    todo.pop_back();
+  std::vector<pid_t> unvisited = {pid};  // the process tree, walked depth first
+  while (!unvisited.empty()) {
+    pid_t p = unvisited.back();
+    unvisited.pop_back();
     std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
     std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     size_t close_paren = s.rfind(')');
@@ -84,7 +84,7 @@ double cpu_s(pid_t pid) {
     while (in >> field) f.push_back(field);
     if (f.size() > 13) total += double(std::stol(f[11]) + std::stol(f[12])) / double(ticks);
     std::ifstream kids("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children");
-    for (pid_t k; kids >> k;) todo.push_back(k);
+    for (pid_t k; kids >> k;) unvisited.push_back(k);
   }
   return total;
 }

@@ -13,12 +13,9 @@
 
 namespace pc {
 
-bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err) {
+bool write_ega_png(const std::string& path, int w, int h, const std::function<const uint8_t*(int y)>& row,
+                   const std::string& what, std::string& err) {
 #ifdef DOSPC_HAVE_PNG
-  if (page < 0 || page >= pc::GFX_PAGES) {
-    err = "no graphics page " + std::to_string(page);
-    return false;
-  }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     err = "cannot write " + path + ": " + std::strerror(errno);
@@ -33,7 +30,7 @@ bool write_page_png(const pc::MachineState* st, int page, const std::string& pat
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, pc::GFX_WIDTH, pc::GFX_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) {
@@ -43,8 +40,7 @@ bool write_page_png(const pc::MachineState* st, int page, const std::string& pat
   }
   png_set_PLTE(png, info, colours, 16);
   png_write_info(png, info);
-  for (int y = 0; y < pc::GFX_HEIGHT; ++y)
-    png_write_row(png, const_cast<png_bytep>(&st->gfx_pages[page][y * pc::GFX_WIDTH]));
+  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) {
@@ -53,12 +49,23 @@ bool write_page_png(const pc::MachineState* st, int page, const std::string& pat
   }
   return true;
 #else
-  (void)st;
-  (void)page;
   (void)path;
-  err = "graphics page dumps skipped: dospc was built without libpng";
+  (void)w;
+  (void)h;
+  (void)row;
+  err = what + " skipped: dospc was built without libpng";
   return false;
 #endif
+}
+
+bool write_page_png(const pc::MachineState* st, int page, const std::string& path, std::string& err) {
+  if (page < 0 || page >= pc::GFX_PAGES) {
+    err = "no graphics page " + std::to_string(page);
+    return false;
+  }
+  return write_ega_png(
+      path, pc::GFX_WIDTH, pc::GFX_HEIGHT, [&](int y) { return &st->gfx_pages[page][y * pc::GFX_WIDTH]; },
+      "graphics page dumps", err);
 }
 
 bool write_graphics_dump(const pc::MachineState* st, const std::string& prefix, std::string& err) {
