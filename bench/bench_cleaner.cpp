@@ -27,17 +27,15 @@
 
 #include "common/guard_word.h"
 #include "platform/machine/machine.h"
+#include "bench/bench_machine.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench::now_s;
 
-double now_s() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+namespace fs = std::filesystem;
 
 // Runs argv, returns its exit status (-1 when it could not start).
 int run(const std::vector<std::string>& words) {

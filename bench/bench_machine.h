@@ -30,6 +30,18 @@ inline double now_s() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The shortest of `rounds` runs of f, in seconds.
+template <class F>
+double best_of(int rounds, F f) {
+  double best = 1e9;
+  for (int i = 0; i < rounds; ++i) {
+    double t0 = now_s();
+    f();
+    best = std::min(best, now_s() - t0);
+  }
+  return best;
+}
+
 // Makes a machine with the default settings in a new directory under
 // $TMPDIR (or /tmp) and puts its path into `dir`. With `attach`, this
 // process becomes a program running on it, so that it can call the DOS

@@ -23,15 +23,13 @@
 #include "platform/keyboard.h"
 #include "platform/devices/lpt_sink.h"
 #include "platform/machine/machine.h"
+#include "bench/bench_machine.h"
 
 extern char** environ;
 
 namespace {
 
-double now_s() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::now_s;
 
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "bench_print: %s\n", why.c_str());

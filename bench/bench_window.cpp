@@ -22,26 +22,14 @@
 #include "frontend/screen_picture.h"
 #include "frontend/sixel_renderer.h"
 #include "platform/machine/machine.h"
+#include "bench/bench_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double now_s() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double best_of(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    double t0 = now_s();
-    f();
-    best = std::min(best, now_s() - t0);
-  }
-  return best;
-}
+using bench::now_s;
+using bench::best_of;
 
 }  // namespace
 
