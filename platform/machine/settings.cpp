@@ -100,37 +100,9 @@ SettingRule custom(bool (*check)(const std::string&, std::string&)) {
   return SettingRule{SettingRule::CUSTOM, nullptr, 0, 0, check};
 }
 
-// One printer port's four keys.
-void add_port(std::vector<SettingInfo>& cat, int n) {
-  static const char* const keys[3][5] = {
-      {"lpt1.status", "lpt1.output", "lpt1.status_after", "lpt1.byte_ms", "lpt1.job_idle_ms"},
-      {"lpt2.status", "lpt2.output", "lpt2.status_after", "lpt2.byte_ms", "lpt2.job_idle_ms"},
-      {"lpt3.status", "lpt3.output", "lpt3.status_after", "lpt3.byte_ms", "lpt3.job_idle_ms"}};
-  static const char* const outputs[3] = {"lpt1.prn", "lpt2.prn", "lpt3.prn"};
-  const char* const* k = keys[n - 1];
-  if (n == 1) {
-    cat.push_back({k[0], "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)", byte_value()});
-    cat.push_back({k[1], outputs[0], "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, jobs:DIR (a file per job), device:/dev/usb/lp0, pipe:COMMAND (run per job), or none", custom(check_output)});
-    cat.push_back({k[2], "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)", custom(check_status_after)});
-    cat.push_back({k[3], "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)", number(0, kMany)});
-    cat.push_back({k[4], "5000", "machine time in ms without a byte after which LPT1's print job ends (0: at the program's end only)", number(0, kMany)});
-    return;
-  }
-  static const char* const docs[3][5] = {
-      {},
-      {"status byte of LPT2", "where LPT2's bytes go", "COUNT:STATUS for LPT2", "ms per byte on LPT2",
-       "ms without a byte that end a job on LPT2"},
-      {"status byte of LPT3", "where LPT3's bytes go", "COUNT:STATUS for LPT3", "ms per byte on LPT3",
-       "ms without a byte that end a job on LPT3"}};
-  cat.push_back({k[0], "0x90", docs[n - 1][0], byte_value()});
-  cat.push_back({k[1], outputs[n - 1], docs[n - 1][1], custom(check_output)});
-  cat.push_back({k[2], "", docs[n - 1][2], custom(check_status_after)});
-  cat.push_back({k[3], "0", docs[n - 1][3], number(0, kMany)});
-  cat.push_back({k[4], "5000", docs[n - 1][4], number(0, kMany)});
-}
-
+// Every key, in the order machine.ini lists them.
 std::vector<SettingInfo> make_catalogue() {
-  std::vector<SettingInfo> cat = {
+  return {
       {"dos.version", "6.22", "DOS version the programs see, MAJOR.MINOR as DOS reports it (3.30, 5.0, 6.22)",
        custom(check_version)},
       {"dos.cwd", "C:\\", "current drive and directory when a program starts (C:\\DIST)", custom(check_cwd)},
@@ -157,9 +129,21 @@ std::vector<SettingInfo> make_catalogue() {
       {"bios.restart", "reset",
        "what the jump to the reset entry FFFFh:0000h does: reset (the machine restarts) or return (the jump comes back, as on a board whose reset fails)",
        words("reset return")},
-  };
-  for (int n = 1; n <= 3; ++n) add_port(cat, n);
-  cat.insert(cat.end(), {
+      {"lpt1.status", "0x90", "status byte of LPT1 (0x90 ready, 0x30 paper out, 0x01 time-out, 0x08 I/O error, 0x00 nothing attached)", byte_value()},
+      {"lpt1.output", "lpt1.prn", "where LPT1's bytes go: a file in the machine directory, file:/HOST/PATH, jobs:DIR (a file per job), device:/dev/usb/lp0, pipe:COMMAND (run per job), or none", custom(check_output)},
+      {"lpt1.status_after", "", "COUNT:STATUS, the status byte LPT1 takes after COUNT bytes (empty: never changes)", custom(check_status_after)},
+      {"lpt1.byte_ms", "0", "machine time in ms that sending one byte to LPT1 takes (virtual clock)", number(0, kMany)},
+      {"lpt1.job_idle_ms", "5000", "machine time in ms without a byte after which LPT1's print job ends (0: at the program's end only)", number(0, kMany)},
+      {"lpt2.status", "0x90", "status byte of LPT2", byte_value()},
+      {"lpt2.output", "lpt2.prn", "where LPT2's bytes go", custom(check_output)},
+      {"lpt2.status_after", "", "COUNT:STATUS for LPT2", custom(check_status_after)},
+      {"lpt2.byte_ms", "0", "ms per byte on LPT2", number(0, kMany)},
+      {"lpt2.job_idle_ms", "5000", "ms without a byte that end a job on LPT2", number(0, kMany)},
+      {"lpt3.status", "0x90", "status byte of LPT3", byte_value()},
+      {"lpt3.output", "lpt3.prn", "where LPT3's bytes go", custom(check_output)},
+      {"lpt3.status_after", "", "COUNT:STATUS for LPT3", custom(check_status_after)},
+      {"lpt3.byte_ms", "0", "ms per byte on LPT3", number(0, kMany)},
+      {"lpt3.job_idle_ms", "5000", "ms without a byte that end a job on LPT3", number(0, kMany)},
       {"speaker.volume", "20", "loudness of the speaker's square wave, 0-100 (100 is full scale, which is harsh)",
        number(0, 100)},
       {"speaker.output", "auto",
@@ -171,8 +155,6 @@ std::vector<SettingInfo> make_catalogue() {
        custom(check_leave_key)},
       {"terminal.colours", "auto", "colours of graphics in a terminal: auto (from COLORTERM and terminfo), 24bit, 256 or 16",
        words("auto 24bit 256 16")},
-  });
-  cat.insert(cat.end(), {
       {"faults.op", "none",
        "kind of host file operation the fault injector fails: none, any, open, read, write, seek, size, close, delete, "
        "rename, mkdir, rmdir, chdir, find, attrib, exists",
@@ -185,8 +167,7 @@ std::vector<SettingInfo> make_catalogue() {
        "what the picked operations do: fail (they report faults.error) or kill (the program is killed by SIGKILL "
        "just before the first of them, as by a crash)",
        words("fail kill")},
-  });
-  return cat;
+  };
 }
 
 const SettingInfo* find_setting(const std::string& key) {
