@@ -867,8 +867,12 @@ TEST(Terminal, TheTerminalIsRestoredAfterSigtermFromOutsideAndAfterACrash) {
       d.clear();
       // dospc's word on the signal follows on the line under "Hello", the
       // picture's last row, and X under it in default colours, with the
-      // cursor shown again.
-      d = diff_x_at(t, 2);
+      // cursor shown again. The word names the probe's host path, so it
+      // takes as many rows as that path makes it long.
+      int sig = crash ? SIGABRT : SIGTERM;
+      std::string word = "dospc: " + testpc::bin_dir() + "/probe was killed by signal " + std::to_string(sig) +
+                         " (" + strsignal(sig) + ")";
+      d = diff_x_at(t, 1 + int((word.size() + 79) / 80));
       if (t.rows.size() < 2 || t.rows[1].size() < 6 || t.rows[1][0].ch != U'd' || t.rows[1][5].ch != U':')
         d += "no dospc: on row 2\n";
       return d.empty();
