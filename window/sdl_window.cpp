@@ -101,6 +101,14 @@ class Window {
     // The picture is drawn in software into the window's own surface and
     // shown as it is (no OpenGL behind it: exact pixels, no GL threads).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifdef DOSPC_HAVE_XLIB
+    // Before SDL's X11 driver starts: it keeps the handler it finds and
+    // puts it back just before it closes its connections, so an error still
+    // pending then (a wake-up sent to the window as it went away) reaches
+    // ours rather than Xlib's, which would end the run with 1. SDL's own
+    // handler in front of it (it puts the screen mode back) ends in ours too.
+    window_pass_over_x_errors();
+#endif
     // Video only: the sound output starts its own subsystem beside it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
@@ -116,9 +124,6 @@ class Window {
       SDL_TLSCleanup();
       return;
     }
-#ifdef DOSPC_HAVE_XLIB
-    if (std::strcmp(driver, "x11") == 0) window_pass_over_x_errors();
-#endif
     int scale = opt_.scale;
     if (scale <= 0) {
       SDL_Rect usable{};
