@@ -41,6 +41,10 @@ struct Port {
   bool job_open = false;
   uint64_t job_last_ms = 0;         // machine time of the job's last byte
   unsigned long long job_seen = 0;  // the port's byte count at the last clock tick
+  // The status every byte gets while nothing can change it (the output is
+  // open and sound, no status change is due, no byte time): set by a byte
+  // sent the plain way, -1 again once anything of the above may change.
+  int steady_status = -1;
 };
 
 // The printer state of the process on its machine.
@@ -84,6 +88,7 @@ void open_output(Port& pt, int port, bool retry, bool sending = false) {
   }
   pt.sink.open(printer_job_output(pt.output, port, proc().dir), proc().dir, "lpt" + std::to_string(port + 1) + ".log");
   pt.fault_traced = false;
+  pt.steady_status = -1;
 }
 
 // Ends the port's job: its output closes (a command is waited for) and the
@@ -91,6 +96,7 @@ void open_output(Port& pt, int port, bool retry, bool sending = false) {
 void end_job(Port& pt) {
   pt.job_open = false;
   pt.sink.close();
+  pt.steady_status = -1;
 }
 
 // The job's idle time is over at machine time `now`.
@@ -149,27 +155,23 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
   return s;
 }
 
-// The send of a byte to a port that is open and has no byte time, no
-// status change pending and nobody tracing its bytes: the byte goes into
-// the output's buffer and is counted. False (nothing done) otherwise.
-bool send_fast(Process& p, int port, uint8_t byte, int& status) {
-  if (!p.fast_paths || !p.printers || proc_event_wanted(EV_PRINTER)) return false;
+// The send of a byte to a port whose status is steady (see Port) while
+// nobody traces its bytes: the byte goes into the output's buffer and is
+// counted. False (nothing done) otherwise.
+inline bool send_fast(Process& p, int port, uint8_t byte, int& status) {
+  if (!p.printers || proc_event_wanted(EV_PRINTER)) return false;
   Port& pt = static_cast<Printers&>(*p.printers).ports[port];
   MachineState* st = p.st;
-  if (!pt.configured || !pt.sink.is_open() || pt.after_count >= 0 || pt.byte_ms || job_idle(pt, st->time_ms))
-    return false;
-  int s = status_of(st, pt, port);
-  if (!takes_bytes(s) || !pt.sink.put(byte)) {
-    if (takes_bytes(s)) {  // the output failed on this byte
-      trace_fault(pt, port);
-      s = status_of(st, pt, port) | PRN_TIMEOUT;
-    } else {
-      s |= PRN_TIMEOUT;
-    }
-  } else {
+  const uint64_t now = st->time_ms;
+  if (pt.steady_status < 0 || job_idle(pt, now)) return false;
+  int s = pt.steady_status;
+  if (pt.sink.put(byte)) {
     ++st->lpt_bytes[port];
-    pt.job_open = true;
-    pt.job_last_ms = st->time_ms;
+    pt.job_last_ms = now;
+  } else {  // the output failed on this byte
+    pt.steady_status = -1;
+    trace_fault(pt, port);
+    s = status_of(st, pt, port) | PRN_TIMEOUT;
   }
   st->lpt_status[port] = uint8_t(s);
   status = s;
@@ -234,9 +236,14 @@ int bios_printer_steps(Process& p, int function, int port, int byte) {
       if (job_idle(pt, p.st->time_ms)) end_job(pt);
       if (!pt.sink.is_open()) open_output(pt, port, false, true);
       status = send_byte(p, pt, port, uint8_t(byte));
+      // The next bytes take the fast send while nothing can change their status.
+      if (p.fast_paths && pt.job_open && pt.sink.is_open() && !pt.sink.fault() && pt.after_count < 0 &&
+          !pt.byte_ms && takes_bytes(status))
+        pt.steady_status = status;
       break;
     case BIOS_PRN_INIT:
     case BIOS_PRN_STATUS:
+      pt.steady_status = -1;  // the device's own status is read anew
       open_output(pt, port, function == BIOS_PRN_INIT);
       pt.sink.flush();
       trace_fault(pt, port);

@@ -103,10 +103,15 @@ void machine_text_mode(MachineState* st) {
   st->cursor_end = 7;
   st->cursor_visible = 1;
   st->video_mode = 3;
+  ++st->video_writes;
 }
 
 void machine_power_on(MachineState* st) {
+  // The count of video writes goes on: a process still holding what it
+  // remembered of the rows must not find its count again.
+  const uint32_t video_writes = st->video_writes;
   std::memset(st, 0, sizeof(*st));
+  st->video_writes = video_writes;
   st->magic = STATE_MAGIC;
   st->version = STATE_VERSION;
   st->size = sizeof(MachineState);

@@ -139,6 +139,18 @@ struct ConsoleContext {
   uint8_t attr = 0x07;
 };
 
+// What a process knows of the text rows without reading them: from
+// `from` up to `to` (0-based columns, `to` exclusive) row r holds blanks in
+// `attr`. Known while the machine's video_writes is `writes`; `to` = 0 for
+// a row nothing is known of. Lets a clear to the end of a row that is
+// mostly blank already store only the cells that are not.
+struct BlankRows {
+  uint32_t writes = 0;
+  uint8_t from[SCREEN_ROWS] = {};
+  uint8_t to[SCREEN_ROWS] = {};
+  uint8_t attr[SCREEN_ROWS] = {};
+};
+
 struct Process {
   std::string dir;              // machine directory
   MachineState* st = nullptr;   // the mapped hardware
@@ -146,6 +158,7 @@ struct Process {
   std::string program;          // the running program's name, for the trace
   int trace_fd = -1;
   ConsoleContext con;
+  BlankRows blank_rows;
   DosContext* dos = nullptr;    // created by the DOS layer on first use
   std::unique_ptr<ServiceState> gfx;       // the graphics library's state
   std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs

@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr uint32_t STATE_MAGIC = 0x31435044;  // "DPC1"
-constexpr uint32_t STATE_VERSION = 3;
+constexpr uint32_t STATE_VERSION = 4;
 
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
@@ -108,6 +108,10 @@ struct MachineState {
   uint8_t cursor_visible;
   uint8_t video_mode;  // 3 = 80x25 colour text; 0x0E/0x10 graphics
   uint8_t pad1[2];
+  // Counts the writes to video memory, by any process: a process that
+  // remembers what some cells hold trusts it only while the count is the
+  // one its own last write left.
+  uint32_t video_writes;
 
   // BIOS keyboard ring buffer: each word is scan code << 8 | character.
   uint16_t kbd_ring[KBD_RING_SLOTS];

@@ -35,6 +35,32 @@ inline void notify_output() {
   raise_screen();
 }
 
+// A write that keeps no account of the rows: what any process remembered
+// of them is stale from here on.
+inline void video_written(MachineState* st) { ++st->video_writes; }
+
+// Whether this process's memory of the rows still holds: nobody has
+// written video memory since its own last write.
+inline bool rows_known(const Process& p) { return p.blank_rows.writes == p.st->video_writes; }
+
+// A write that keeps account of what it changes: the memory of this
+// process stays good (emptied first when it had gone stale), every other
+// process's goes stale.
+inline BlankRows& rows_after_own_write(Process& p) {
+  BlankRows& b = p.blank_rows;
+  if (!rows_known(p)) std::memset(b.to, 0, sizeof b.to);
+  b.writes = ++p.st->video_writes;
+  return b;
+}
+
+// Cells up to `end` on a row are written: the blanks known on it start after them.
+inline void row_written_up_to(BlankRows& b, int row, int end) {
+  if (end > b.from[row]) {
+    b.from[row] = uint8_t(end);
+    if (end >= b.to[row]) b.to[row] = 0;
+  }
+}
+
 // Stores k plain characters as cells in `attr`, eight cells per vector
 // store (the last eight overlapping the ones before). The text is never
 // video memory: programs have no pointer into it.
@@ -123,10 +149,53 @@ bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
   if (!p.fast_paths || (long long)n >= p.con.win_right - col) return false;
   if (!all_plain(text, n)) return false;
   store_run(st->video + (row * SCREEN_COLS + col) * 2, text, int(n), p.con.attr);
+  row_written_up_to(rows_after_own_write(p), row, col + int(n));
   st->cursor_col = uint8_t(col + int(n));
   st->cursor_row = uint8_t(row);
   return true;
 }
+
+// con_put_text's fast path for a text of fewer than 16 characters, plain,
+// ending before the window's right edge (a progress line): its length and
+// the test for control characters come from one 16-byte load. False
+// (nothing done) for anything else. The load may read past the text's end,
+// never past its page (the way the C library's strlen reads): so it is not
+// instrumented as an access to the text alone.
+#ifdef __SSE2__
+[[gnu::no_sanitize_address]] bool put_short_text(Process& p, const char* s) {
+  if (!p.fast_paths || (reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  if (!ends) return false;  // 16 characters or more
+  const int n = std::countr_zero(ends);
+  const __m128i controls = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\a')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\b'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+  if (unsigned(_mm_movemask_epi8(controls)) & (ends - 1)) return false;
+  MachineState* st = p.st;
+  const int col = cursor_col(st), row = cursor_row(st);
+  if (n >= p.con.win_right - col) return false;
+  // Everything is read before video memory is stored to: a byte store
+  // there would make the compiler read each field again.
+  row_written_up_to(rows_after_own_write(p), row, col + n);
+  const __m128i attrs = _mm_set1_epi8(char(p.con.attr));
+  uint8_t* c = st->video + (row * SCREEN_COLS + col) * 2;
+  st->cursor_col = uint8_t(col + n);
+  st->cursor_row = uint8_t(row);
+  if (n >= 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_unpacklo_epi8(v, attrs));
+    // The last eight, overlapping the first eight.
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * (n - 8)), _mm_unpacklo_epi8(last, attrs));
+  } else {
+    alignas(16) uint8_t cells[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(v, attrs));
+    std::memcpy(c, cells, size_t(n) * 2);
+  }
+  return true;
+}
+#else
+bool put_short_text(Process&, const char*) { return false; }
+#endif
 
 void put_chars_slow(const unsigned char* text, size_t n);
 
@@ -200,6 +269,7 @@ inline void put_chars(const unsigned char* text, size_t n) {
   }
   st->cursor_col = (uint8_t)col;
   st->cursor_row = (uint8_t)row;
+  video_written(st);
 }
 
 }  // namespace
@@ -233,6 +303,7 @@ void con_clear(void) {
       x[0] = ' ';
       x[1] = w.attr;
     }
+  video_written(p.st);
   con_goto_xy(1, 1);
   notify_output();
 }
@@ -246,6 +317,7 @@ namespace {
   uint16_t blanks[SCREEN_COLS];
   std::fill_n(blanks, n, uint16_t(' ' | p.con.attr << 8));
   std::memcpy(cell(p.st, col, row), blanks, size_t(n) * 2);
+  video_written(p.st);
   notify_output();
 }
 
@@ -257,11 +329,22 @@ void con_clear_eol(void) {
   int col = cursor_col(st), row = cursor_row(st);
   int n = p.con.win_right - col;
   if (n <= 0) return;
-  // Whole cells at a time: this runs for every byte a program like the
-  // print module sends. A cell is character then attribute in memory.
+  // This runs for every byte a program like the print module sends, on a
+  // row whose cells from some column on are blank already: only the cells
+  // before those are stored, whole cells at a time.
   if (p.fast_paths) {
-    store_blanks(cell(st, col, row), n, p.con.attr);
-    notify_output();
+    const int end = p.con.win_right;
+    const uint8_t attr = p.con.attr;
+    const bool screen_wanted = proc_event_wanted(EV_SCREEN);
+    BlankRows& b = p.blank_rows;
+    int stop = end;
+    if (rows_known(p) && b.attr[row] == attr && b.to[row] >= end) stop = std::clamp<int>(b.from[row], col, end);
+    rows_after_own_write(p);
+    b.from[row] = uint8_t(col);
+    b.to[row] = uint8_t(end);
+    b.attr[row] = attr;
+    store_blanks(cell(st, col, row), stop - col, attr);
+    if (screen_wanted) raise_screen();
     return;
   }
   clear_eol_plain(p, col, row, n);
@@ -311,9 +394,19 @@ void con_put_char(int ch) {
   notify_output();
 }
 
-void con_put_text(const char* s) {
+namespace {
+
+[[gnu::noinline]] void put_text_steps(const char* s) {
   put_chars((const unsigned char*)s, std::strlen(s));
   notify_output();
+}
+
+}  // namespace
+
+void con_put_text(const char* s) {
+  Process& p = proc();
+  if (!put_short_text(p, s)) return put_text_steps(s);
+  if (proc_event_wanted(EV_SCREEN)) raise_screen();
 }
 
 int con_printf(const char* fmt, ...) {
@@ -380,5 +473,6 @@ void con_teletype(const char* text, unsigned length) {
     st->cursor_col = (uint8_t)col;
     st->cursor_row = (uint8_t)row;
   }
+  video_written(st);
   notify_output();
 }

@@ -256,4 +256,43 @@ TEST_F(Console, FastPathsLeaveTheCellsOfThePlainSteps) {
   pc::proc().fast_paths = true;
 }
 
+// A clear to the end of the row stores only the cells before those its
+// process knows are blank; whatever wrote the row since, in this process or
+// in another one on the machine, the whole rest of the row is blank after it.
+TEST_F(Console, ClearToTheEndOfARowBlanksWhatAnyoneWroteSince) {
+  const struct {
+    const char* name;
+    bool other_process;
+    const char* text;  // written at column 3 after the remembered clear
+  } cases[] = {
+      {"this process, plain text", false, "written since, 21 chars"},
+      {"this process, through the plain steps", false, "written\rsince"},
+      {"another process, plain text", true, "written since, 21 chars"},
+      {"another process, through the plain steps", true, "written\rsince"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    con_window(1, 1, 80, 25);
+    con_text_background(1);
+    con_text_color(14);
+    con_goto_xy(2, 7);
+    con_clear_eol();
+    con_put_text("41 % Complete");  // the row is known blank after these 13 cells
+    pc::Process* me = pc::g_proc;
+    pc::Process other;
+    if (c.other_process) {
+      other.st = me->st;
+      other.con = me->con;
+      pc::g_proc = &other;
+    }
+    con_goto_xy(3, 7);
+    con_put_text(c.text);
+    pc::g_proc = me;
+    con_goto_xy(2, 7);
+    con_clear_eol();
+    EXPECT_EQ(text_at(2, 7, 40), std::string(40, ' '));
+    EXPECT_EQ(attr_at(30, 7), 0x1E);
+  }
+}
+
 }  // namespace
