@@ -68,7 +68,10 @@ bool attr_store(const HostEntry& entry, int attributes, int& dos_err) {
   return true;
 }
 
-void attr_reset(const std::string& entry) { ::lremovexattr(entry.c_str(), kXattr); }
+void attr_reset(const std::string& entry) {
+  attr_memo_forget(dos_ctx());
+  ::lremovexattr(entry.c_str(), kXattr);
+}
 
 }  // namespace pc
 
@@ -89,10 +92,15 @@ int dos_set_attributes(const char* path, int attributes) {
   if (fault_injected(FAULT_ATTRIB, &err)) return dos_fail(err);
   // A name of the current directory in its first spelling: stored without
   // a resolution when the host takes it (a link refuses, as below).
+  DosContext& ctx = dos_ctx();
+  attr_memo_forget(ctx);
   DosHere here;
   if (!(attributes & ~kSettable) && dos_spelling_here(path, here) &&
-      attr_store(HostEntry{here.dir_fd, here.name, here.host}, attributes, err))
+      attr_store(HostEntry{here.dir_fd, here.name, here.host}, attributes, err)) {
+    ctx.attrs_stored_host = here.host;
+    ctx.attrs_stored = attributes;
     return 0;
+  }
   DosResolved r;
   if (!dos_resolve(path, r, err)) return dos_fail(err);
   if (!r.exists) return dos_fail(DOS_ENOENT);

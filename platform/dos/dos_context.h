@@ -51,7 +51,17 @@ struct DosContext {
   std::string stdout_target;
   // The kernel has no getxattrat/setxattrat: attributes go by path.
   bool no_xattr_at = false;
+  // The attributes this process last stored on a name of the current
+  // directory, and that entry's host path: a delete of the same name next
+  // (set the attributes to normal, then delete, as a cleaner does for each
+  // file) decides on them without reading them back. Forgotten by every
+  // service that could change them otherwise (attr_memo_forget).
+  std::string attrs_stored_host;
+  int attrs_stored = -1;
 };
+
+// Forgets the attributes remembered as stored (above).
+inline void attr_memo_forget(DosContext& ctx) { ctx.attrs_stored = -1; }
 
 // What a program takes over from the program that started it (the
 // environment block, the redirected standard output), read when its

@@ -62,6 +62,7 @@ void dir_memo_keep(const DosResolved& r) {
 }
 
 void dir_memo_forget(int drive, const std::string& dos_dir) {
+  attr_memo_forget(dos_ctx());  // an entry below may be gone or another one
   auto& dirs = dirs_of(drive);
   for (auto it = dirs.begin(); it != dirs.end();) {
     if (it->first == dos_dir || below(it->first, dos_dir)) {
@@ -74,7 +75,9 @@ void dir_memo_forget(int drive, const std::string& dos_dir) {
 }
 
 void dir_memo_forget_all() {
-  for (DirMemo& m : dos_ctx().dir_memo) clear(m.dirs);
+  DosContext& ctx = dos_ctx();
+  attr_memo_forget(ctx);
+  for (DirMemo& m : ctx.dir_memo) clear(m.dirs);
 }
 
 void dir_memo_free(DosContext& ctx) {

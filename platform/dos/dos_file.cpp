@@ -196,10 +196,16 @@ int dos_delete(const char* path) {
   // check and the unlink go to it directly. Anything the host refuses (a
   // directory, another spelling, a missing entry) is decided by the full
   // path below.
+  // What this process just stored on the same entry is what a read would give.
+  DosContext& ctx = dos_ctx();
+  const int stored = ctx.attrs_stored;
+  attr_memo_forget(ctx);
   DosHere here;
   if (dos_spelling_here(path, here)) {
-    bool known;
-    int a = attr_of_host_entry(HostEntry{here.dir_fd, here.name, here.host}, false, known);
+    bool known = true;
+    int a = stored >= 0 && here.host == ctx.attrs_stored_host
+                ? stored
+                : attr_of_host_entry(HostEntry{here.dir_fd, here.name, here.host}, false, known);
     int at = here.dir_fd >= 0 ? here.dir_fd : AT_FDCWD;
     const char* name = here.dir_fd >= 0 ? here.name.c_str() : here.host.c_str();
     if (known && (a & DOS_A_RDONLY)) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dos/dos_context.h"
@@ -242,6 +243,48 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
     std::filesystem::remove_all(on_c(m, "FAR"), ec);
   }
   pc::dos_ctx().no_xattr_at = false;
+}
+
+// A delete right after setting the attributes of the same name decides on
+// what was stored without reading it back; whatever changed the entry in
+// between (its attributes by another spelling, a rename and a new file of
+// the name) is what the delete decides on.
+TEST_F(DirMemo, ADeleteAfterSettingAttributesDecidesOnTheEntryAsItIsNow) {
+  const struct {
+    const char* name;
+    int stored;                     // set by the name, from inside the directory
+    std::function<void()> between;  // then this
+    bool deleted;
+  } cases[] = {
+      {"stored normal", DOS_A_NORMAL, [] {}, true},
+      {"stored read-only", DOS_A_RDONLY, [] {}, false},
+      {"read-only by the full path since", DOS_A_NORMAL,
+       [] { ASSERT_EQ(dos_set_attributes("C:\\W\\F.TXT", DOS_A_RDONLY), 0); }, false},
+      {"renamed, and a new file of the name", DOS_A_RDONLY,
+       [] {
+         ASSERT_EQ(dos_rename("F.TXT", "G.TXT"), 0);
+         int h = dos_create("F.TXT");
+         ASSERT_GE(h, 0);
+         dos_close(h);
+       },
+       true},
+  };
+  mk("W");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove(on_c(m, "W/G.TXT"), ec);
+    put(on_c(m, "W/F.TXT"), "f");
+    ASSERT_EQ(dos_chdir("C:\\W"), 0);
+    ASSERT_EQ(dos_set_attributes("F.TXT", c.stored), 0);
+    c.between();
+    EXPECT_EQ(dos_delete("F.TXT") == 0, c.deleted);
+    EXPECT_EQ(host_exists(on_c(m, "W/F.TXT")), !c.deleted);
+    if (!c.deleted) EXPECT_EQ(dos_errno(), DOS_EACCES);
+    dos_set_attributes("F.TXT", DOS_A_NORMAL);
+    dos_delete("F.TXT");
+    ASSERT_EQ(dos_chdir("\\"), 0);
+  }
 }
 
 }  // namespace
