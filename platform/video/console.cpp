@@ -91,7 +91,12 @@ void store_blanks(uint8_t* c, int n, uint8_t attr) {
   const uint16_t blank = uint16_t(' ' | attr << 8);
 #ifdef __SSE2__
   if (n >= 8) {
-    const __m128i blanks = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(blank * 0x00010001u)), 0);
+    const __m128i blanks = _mm_set1_epi16(short(blank));
+    if (n <= 16) {  // a short stretch, as before a progress text: two stores
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c), blanks);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * (n - 8)), blanks);
+      return;
+    }
     for (int j = 0; j + 8 <= n; j += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * j), blanks);
     if (n % 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2 * (n - 8)), blanks);
     return;
@@ -335,7 +340,7 @@ void con_clear_eol(void) {
   if (p.fast_paths) {
     const int end = p.con.win_right;
     const uint8_t attr = p.con.attr;
-    const bool screen_wanted = proc_event_wanted(EV_SCREEN);
+    const bool screen_wanted = p.events_wanted >> EV_SCREEN & 1;
     BlankRows& b = p.blank_rows;
     int stop = end;
     if (rows_known(p) && b.attr[row] == attr && b.to[row] >= end) stop = std::clamp<int>(b.from[row], col, end);
@@ -406,7 +411,7 @@ namespace {
 void con_put_text(const char* s) {
   Process& p = proc();
   if (!put_short_text(p, s)) return put_text_steps(s);
-  if (proc_event_wanted(EV_SCREEN)) raise_screen();
+  if (p.events_wanted >> EV_SCREEN & 1) raise_screen();
 }
 
 int con_printf(const char* fmt, ...) {
