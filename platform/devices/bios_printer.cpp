@@ -155,27 +155,29 @@ int send_byte(Process& p, Port& pt, int port, uint8_t byte) {
   return s;
 }
 
-// The send of a byte to a port whose status is steady (see Port) while
-// nobody traces its bytes: the byte goes into the output's buffer and is
-// counted. False (nothing done) otherwise.
-inline bool send_fast(Process& p, int port, uint8_t byte, int& status) {
-  if (!p.printers || proc_event_wanted(EV_PRINTER)) return false;
+// The port whose status is steady (see Port) while nobody traces its
+// bytes, for a byte sent at machine time `now`; nullptr otherwise.
+inline Port* steady_port(Process& p, int port, uint64_t now) {
+  if (!p.printers || proc_event_wanted(EV_PRINTER)) return nullptr;
   Port& pt = static_cast<Printers&>(*p.printers).ports[port];
+  return pt.steady_status < 0 || job_idle(pt, now) ? nullptr : &pt;
+}
+
+// The send to a steady port: the byte goes into the output's buffer (out
+// to the output when that is due) and is counted.
+[[gnu::noinline]] int send_steady(Process& p, Port& pt, int port, uint8_t byte) {
   MachineState* st = p.st;
-  const uint64_t now = st->time_ms;
-  if (pt.steady_status < 0 || job_idle(pt, now)) return false;
   int s = pt.steady_status;
   if (pt.sink.put(byte)) {
     ++st->lpt_bytes[port];
-    pt.job_last_ms = now;
+    pt.job_last_ms = st->time_ms;
   } else {  // the output failed on this byte
     pt.steady_status = -1;
     trace_fault(pt, port);
     s = status_of(st, pt, port) | PRN_TIMEOUT;
   }
   st->lpt_status[port] = uint8_t(s);
-  status = s;
-  return true;
+  return s;
 }
 
 }  // namespace
@@ -218,8 +220,19 @@ int bios_printer(int function, int port, int byte) {
   using namespace pc;
   if (port < 0 || port >= kPorts) return 0;
   Process& p = proc();
-  int sent;
-  if (function == BIOS_PRN_SEND && send_fast(p, port, uint8_t(byte), sent)) return sent;
+  if (function == BIOS_PRN_SEND) {
+    MachineState* st = p.st;
+    const uint64_t now = st->time_ms;
+    if (Port* pt = steady_port(p, port, now)) {
+      // Most bytes only go into the buffer: done here, without a call.
+      if (!pt->sink.buffers_next()) return send_steady(p, *pt, port, uint8_t(byte));
+      pt->sink.buffer(uint8_t(byte));
+      ++st->lpt_bytes[port];
+      pt->job_last_ms = now;
+      st->lpt_status[port] = uint8_t(pt->steady_status);
+      return pt->steady_status;
+    }
+  }
   return bios_printer_steps(p, function, port, byte);
 }
 

@@ -30,6 +30,11 @@ class LptSink {
     if (len_ == sizeof buf_ || (latency_bound_ && due())) return flush();
     return true;
   }
+  // Whether the next byte only goes into the buffer: the output has not
+  // failed, the buffer has room for it and one more, and nobody waits for
+  // the bytes within a few ms. Then buffer() does all that put() would.
+  bool buffers_next() const { return !fault_ && !latency_bound_ && len_ + 1 < sizeof buf_; }
+  void buffer(uint8_t byte) { buf_[len_++] = byte; }
   // Writes out what is buffered; false when the output has failed.
   bool flush();
   // Flushes, closes, and waits for a pipe's command to end.
