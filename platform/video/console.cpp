@@ -358,7 +358,8 @@ void con_clear_eol(void) {
 void con_goto_xy(int x, int y) {
   Process& p = proc();
   ConsoleContext& w = p.con;
-  if (x < 1 || y < 1 || x > w.win_right - w.win_left + 1 || y > w.win_bottom - w.win_top + 1) return;
+  // Inside the window: 1..width and 1..height (one unsigned compare each).
+  if (unsigned(x) - 1u > unsigned(w.win_right - w.win_left) || unsigned(y) - 1u > unsigned(w.win_bottom - w.win_top)) return;
   p.st->cursor_col = uint8_t(w.win_left - 1 + x - 1);
   p.st->cursor_row = uint8_t(w.win_top - 1 + y - 1);
 }

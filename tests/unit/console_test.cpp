@@ -2,6 +2,7 @@
 // cursor, and the teletype device behind standard output.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/console.h"
@@ -160,8 +161,15 @@ TEST_F(Console, WindowAndCursorPositioning) {
   con_goto_xy(52, 1);  // outside the window: nothing happens
   con_goto_xy(1, 12);
   con_goto_xy(0, 1);
+  con_goto_xy(-1, 1);
+  con_goto_xy(1, -5);
+  con_goto_xy(INT_MIN, INT_MIN);
   EXPECT_EQ(con_where_x(), 19);
   EXPECT_EQ(con_where_y(), 6);
+  con_goto_xy(51, 11);  // the far corner is inside
+  EXPECT_EQ(cursor_col(), 65);
+  EXPECT_EQ(cursor_row(), 15);
+  con_goto_xy(19, 6);
   con_window(0, 1, 80, 25);   // invalid: ignored
   con_window(10, 10, 5, 12);  // left > right: ignored
   con_window(1, 1, 81, 25);
