@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix, then the installed dospc alone:
 # it finds the distribution under PREFIX/share/dospc, makes a machine and
-# runs the installer on it; the man page names every option of the help,
+# runs the installer on it, and boots it to the interpreter's prompt; the man page names every option of the help,
 # and the bash completion completes options, subcommands and settings.
 #   tests/scripts/install_test.sh BUILD_DIR HAVE_MAN(0|1)
 set -uo pipefail
@@ -15,7 +15,7 @@ prefix=$tmp/prefix
 
 out=$(cmake --install "$build" --prefix "$prefix" 2>&1) || { echo "cmake --install failed: $out"; exit 1; }
 expected=(bin/dospc share/dospc/dist/install.exe share/dospc/dist/gremp4.exe share/doc/dospc/README.md
-          share/doc/dospc/dospc.md share/bash-completion/completions/dospc)
+          share/doc/dospc/dospc.md share/bash-completion/completions/dospc libexec/dospc/command)
 [[ $have_man -eq 1 ]] && expected+=(share/man/man1/dospc.1)
 for f in "${expected[@]}"; do
   [[ -f $prefix/$f ]] || fail "not installed: $f"
@@ -32,6 +32,15 @@ status=$?
 [[ $status -eq 0 ]] || fail "the installer from the installed tree: status $status: $out"
 grep -q '"ev":"start","program":"INSTALL.EXE"' "$tmp/trace.jsonl" || fail "no start of INSTALL.EXE in the trace"
 grep -q 'Installation Aborted' "$tmp/screen.txt" || fail "the installer's abort screen is not shown: $(head -5 "$tmp/screen.txt")"
+
+# A boot of the same machine ends at the prompt of the installed interpreter.
+out=$("$dospc" --machine "$tmp/pc" --headless --keys '{wait}VER{Enter}{wait}EXIT{Enter}' \
+      --screen "$tmp/boot.txt" 2>&1)
+status=$?
+[[ $status -eq 0 ]] || fail "the boot of the installed tree: status $status: $out"
+grep -qF 'C:\>VER' "$tmp/boot.txt" || fail "no prompt after the boot: $(head -8 "$tmp/boot.txt")"
+grep -q 'Bad or missing' "$tmp/boot.txt" && fail "the boot found no interpreter: $(head -8 "$tmp/boot.txt")"
+grep -q 'DOS Version 6.22' "$tmp/boot.txt" || fail "VER gave no version line: $(head -12 "$tmp/boot.txt")"
 
 # The man page says what the help says: every option of the help is in it.
 if [[ $have_man -eq 1 ]]; then

@@ -119,13 +119,20 @@ namespace {
 
 const char* const kDefaultShell = "C:\\COMMAND.COM";
 
-// The interpreter this launcher was built with, beside it in the build's bin/.
+#ifndef DOSPC_LIBEXEC_DIR  // the build sets it from CMAKE_INSTALL_LIBEXECDIR
+#define DOSPC_LIBEXEC_DIR "libexec/dospc"
+#endif
+
+// The interpreter this launcher was built with: beside it in the build's
+// bin/, or where cmake --install put it (PREFIX/libexec/dospc).
 std::string built_shell() {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "";
-  std::filesystem::path shell = self.parent_path() / "command";
-  return std::filesystem::is_regular_file(shell, ec) ? shell.string() : "";
+  for (const std::filesystem::path& shell :
+       {self.parent_path() / "command", self.parent_path().parent_path() / DOSPC_LIBEXEC_DIR / "command"})
+    if (std::filesystem::is_regular_file(shell, ec)) return shell.string();
+  return "";
 }
 
 // A drive without C:\COMMAND.COM gets the built interpreter, as a DOS
