@@ -122,4 +122,11 @@ int dos_ferror(DOSFILE* f);
 // them to a host file. Every write is traced.
 DOSFILE* dos_stdout(void);
 DOSFILE* dos_stderr(void);
+// Standard input, read-only, text mode: the DOS file that it was redirected
+// from (dos_redirect_stdin, inherited from the parent), else the console
+// device: a line at a time from the keyboard with echo at the cursor,
+// Backspace takes back a character, Esc the line ("\" and a new line),
+// Enter ends it (CR LF), Ctrl+Z is the end of the input; extended keys are
+// passed over. At most 127 characters a line.
+DOSFILE* dos_stdin(void);
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

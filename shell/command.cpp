@@ -18,6 +18,7 @@ namespace {
 
 // The DOS file standard output goes to now ("" for the screen).
 std::string g_stdout_file;
+std::string g_stdin_file;  // "< FILE" that programs read as standard input
 
 // Splits at '|' outside double quotes.
 std::vector<std::string> pipe_parts(const std::string& line) {
@@ -86,14 +87,27 @@ void run_redirected(std::string cmd, const std::string& pipe_in, const std::stri
 
   DOSFILE* saved_input = g_input;
   DOSFILE* input = nullptr;
+  std::string saved_in = g_stdin_file;
   if (!r.in.empty()) {
-    input = is_directory(r.in) ? nullptr : dos_fopen(r.in.c_str(), "rt");
-    if (!input) {
+    // The interpreter's own questions read it, and so does a program as
+    // its standard input (by the whole path, as for "> FILE").
+    std::string in_full;
+    input = is_directory(r.in) || !full_path(r.in, in_full) ? nullptr : dos_fopen(r.in.c_str(), "rt");
+    if (!input || dos_redirect_stdin(in_full.c_str()) != 0) {
+      if (input) dos_fclose(input);
       say("File not found");
       return;
     }
     g_input = input;
+    g_stdin_file = in_full;
   }
+  auto restore_input = [&] {
+    if (!input) return;
+    dos_fclose(input);
+    g_input = saved_input;
+    g_stdin_file = saved_in;
+    dos_redirect_stdin(saved_in.empty() ? nullptr : saved_in.c_str());
+  };
   std::string saved_out = g_stdout_file;
   // The whole path: a CD inside a redirected batch file does not move it.
   std::string full;
@@ -103,8 +117,7 @@ void run_redirected(std::string cmd, const std::string& pipe_in, const std::stri
     int handle = fresh && !is_directory(r.out) ? dos_create(r.out.c_str()) : -1;
     if (handle >= 0) dos_close(handle);
     if ((fresh && handle < 0) || dos_redirect_stdout(r.out.c_str()) != 0) {
-      if (input) dos_fclose(input);
-      g_input = saved_input;
+      restore_input();
       say("File creation error");
       return;
     }
@@ -112,10 +125,7 @@ void run_redirected(std::string cmd, const std::string& pipe_in, const std::stri
   }
   run_command(cmd);
   if (!r.out.empty()) set_stdout_file(saved_out);
-  if (input) {
-    dos_fclose(input);
-    g_input = saved_input;
-  }
+  restore_input();
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 //   attr PATH     print the DOS attributes of PATH as {N}
 //   name          print argv[0] as (NAME)
 //   env NAME      print the environment's NAME as =VALUE (=? when not set)
+//   input N       read N lines of standard input, print each as |LINE| (its
+//                 line end left out), or |EOF| at the end
 //   exit N        end with exit code N
 //   crash         die by SIGABRT
 //   restart       restart the machine (a warm start, as the installer asks)
@@ -94,6 +96,17 @@ int program_main(int argc, char** argv) {
     } else if (!std::strcmp(cmd, "env")) {
       const char* value = dos_getenv(a);
       dos_printf("=%s", value ? value : "?");
+      ++i;
+    } else if (!std::strcmp(cmd, "input")) {
+      for (int n = number(a); n > 0; --n) {
+        char line[256];
+        if (!dos_fgets(line, sizeof line, dos_stdin())) {
+          dos_printf("|EOF|");
+          continue;
+        }
+        line[std::strcspn(line, "\n")] = 0;
+        dos_printf("|%s|", line);
+      }
       ++i;
     } else if (!std::strcmp(cmd, "restart")) {
       bios_set_reset_flag(BIOS_RESET_WARM);

@@ -22,9 +22,9 @@ void dos_context_free(DosContext* ctx) {
     if (h.fd >= 0) ::close(h.fd);
     h.fd = -1;
   }
-  for (int& fd : ctx->redirect_fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+  for (int* fd : {&ctx->redirect_fd[0], &ctx->redirect_fd[1], &ctx->stdin_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
   delete ctx;
 }

@@ -38,8 +38,11 @@ struct DosContext {
   std::array<DosStream*, DOS_STREAMS> streams{};
   DosStream* std_out = nullptr;
   DosStream* std_err = nullptr;
+  DosStream* std_in = nullptr;
   // Host files that redirected standard output and error append to.
   int redirect_fd[2] = {-1, -1};
+  // Host file that redirected standard input reads, opened at the first read.
+  int stdin_fd = -1;
   // Each drive root's real host path, found once: every path lookup needs it.
   std::array<std::string, DOS_DRIVES> real_roots;
   // Directories resolved before, per drive (dos_dir_memo.h).
@@ -49,6 +52,9 @@ struct DosContext {
   // Host file that standard output appends to instead of the run's own
   // (dos_redirect_stdout); "" for the run's.
   std::string stdout_target;
+  // Host file that standard input comes from (dos_redirect_stdin); "" for
+  // the keyboard.
+  std::string stdin_target;
   // The kernel has no getxattrat/setxattrat: attributes go by path.
   bool no_xattr_at = false;
   // The attributes this process last stored on a name of the current
@@ -83,6 +89,13 @@ inline int dos_fail(int err) {
 // to the host file it is redirected to; traces the bytes as written. With
 // `text`, LF goes out as CR LF. False with dos_errno() set on failure.
 bool dos_std_write(int handle, const char* bytes, size_t count, bool text);
+// Reads standard input (handle 0) into `buf`: from the host file it is
+// redirected from, else a line from the keyboard. Bytes read, 0 at the end,
+// -1 with dos_errno() set on failure.
+int dos_std_read(char8_t* buf, size_t cap);
+// Drops what standard input's stream read ahead and its end mark, so that
+// it reads its (new) source from the start.
+void dos_stdin_restart(DosContext& ctx);
 
 // Streams' part of tearing the context down (dos_stream.cpp): flushes and
 // frees every stream.

@@ -2,7 +2,7 @@
 // process, so the environment block and the redirected standard output
 // travel in the host environment of the child: DOSPC_DOSENV holds the
 // block's entries one to a line, DOSPC_STDOUT the host file of standard
-// output.
+// output, DOSPC_STDIN that of standard input.
 #include <cstdlib>
 
 #include "platform/dos/dos_context.h"
@@ -12,6 +12,15 @@ namespace {
 
 const char* const kEnvVar = "DOSPC_DOSENV";
 const char* const kStdoutVar = "DOSPC_STDOUT";
+const char* const kStdinVar = "DOSPC_STDIN";
+
+void hand_on(const char* var, const std::string& value) {
+  if (value.empty()) {
+    unsetenv(var);
+  } else {
+    setenv(var, value.c_str(), 1);
+  }
+}
 
 }  // namespace
 
@@ -31,6 +40,8 @@ void dos_inherit_from_parent(DosContext& ctx) {
   }
   const char* out = std::getenv(kStdoutVar);
   if (out) ctx.stdout_target = out;
+  const char* in = std::getenv(kStdinVar);
+  if (in) ctx.stdin_target = in;
 }
 
 void dos_hand_on_to_child() {
@@ -38,11 +49,8 @@ void dos_hand_on_to_child() {
   std::string block;
   for (const auto& e : ctx.env) block += e + "\n";
   setenv(kEnvVar, block.c_str(), 1);
-  if (ctx.stdout_target.empty()) {
-    unsetenv(kStdoutVar);
-  } else {
-    setenv(kStdoutVar, ctx.stdout_target.c_str(), 1);
-  }
+  hand_on(kStdoutVar, ctx.stdout_target);
+  hand_on(kStdinVar, ctx.stdin_target);
 }
 
 }  // namespace pc

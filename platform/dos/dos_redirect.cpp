@@ -1,4 +1,5 @@
-// Redirecting standard output to a DOS file (dos_redirect.h).
+// Redirecting standard output to a DOS file and standard input from one
+// (dos_redirect.h).
 #include "platform/dos_redirect.h"
 
 #include <unistd.h>
@@ -10,22 +11,42 @@
 
 using namespace pc;
 
+namespace {
+
+// The host file of an existing DOS file; false with dos_errno() set.
+bool redirect_target(const char* path, std::string& target) {
+  DosResolved r;
+  int err = 0;
+  if (!dos_resolve(path, r, err)) return dos_fail(err), false;
+  if (!r.exists) return dos_fail(DOS_ENOENT), false;
+  if (r.is_dir || r.target.empty()) return dos_fail(DOS_EACCES), false;
+  target = r.target;
+  return true;
+}
+
+}  // namespace
+
 int dos_redirect_stdout(const char* path) {
   DosContext& ctx = dos_ctx();
   std::string target;
-  if (path) {
-    DosResolved r;
-    int err = 0;
-    if (!dos_resolve(path, r, err)) return dos_fail(err);
-    if (!r.exists) return dos_fail(DOS_ENOENT);
-    if (r.is_dir || r.target.empty()) return dos_fail(DOS_EACCES);
-    target = r.target;
-  }
+  if (path && !redirect_target(path, target)) return -1;
   // What was written so far goes where it was meant to go.
   dos_fflush(dos_stdout());
   int& fd = ctx.redirect_fd[0];
   if (fd >= 0) ::close(fd);
   fd = -1;
   ctx.stdout_target = target;
+  return 0;
+}
+
+int dos_redirect_stdin(const char* path) {
+  DosContext& ctx = dos_ctx();
+  std::string target;
+  if (path && !redirect_target(path, target)) return -1;
+  // Read ahead of the old source is dropped; the new one is read from its start.
+  dos_stdin_restart(ctx);
+  if (ctx.stdin_fd >= 0) ::close(ctx.stdin_fd);
+  ctx.stdin_fd = -1;
+  ctx.stdin_target = target;
   return 0;
 }

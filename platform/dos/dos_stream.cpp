@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/events/machine_events.h"
+#include "platform/keyboard.h"
 
 namespace pc {
 
@@ -35,7 +37,7 @@ constexpr size_t STREAM_BUFFER = 256 * 1024;
 constexpr unsigned char CTRL_Z = 26;
 
 struct StreamImpl {
-  int handle = -1;      // DOS handle; 1 or 2 for the standard streams
+  int handle = -1;      // DOS handle; 0, 1 or 2 for the standard streams
   int slot = -1;        // index in DosContext::streams; -1 for a standard stream
   bool text = true;
   bool can_read = false, can_write = false, append = false;
@@ -182,7 +184,7 @@ bool refill(DOSFILE* f, StreamImpl* s) {
   } else {
     f->rpos = f->rlen = 0;
   }
-  int n = dos_read(s->handle, b, (unsigned)s->cap);
+  int n = s->is_std() ? dos_std_read(b, s->cap) : dos_read(s->handle, b, (unsigned)s->cap);
   if (n < 0) {
     s->error = true;
     return false;
@@ -200,11 +202,20 @@ bool refill(DOSFILE* f, StreamImpl* s) {
   return true;
 }
 
+// Standard input reads a line of the keyboard at a time (DOS's 127
+// characters and CR LF) or a redirected file in blocks of this size.
+constexpr size_t STDIN_BUFFER = 4096;
+
 DOSFILE* std_stream(DosStream*& slot, int handle) {
   if (!slot) {
     auto* s = new StreamImpl();
     s->handle = handle;
-    s->can_write = true;
+    s->can_write = handle != 0;
+    s->can_read = handle == 0;
+    if (handle == 0) {
+      s->cap = STDIN_BUFFER;
+      s->buf.reset(new char8_t[s->cap]);
+    }
     slot = new DosStream();
     clear_ptrs(slot);
     slot->impl = s;
@@ -224,6 +235,11 @@ void free_stream(DOSFILE* f) {
 int put_bytes(DOSFILE* f, const char* p, size_t n) {
   StreamImpl* s = impl(f);
   if (s->is_std()) {
+    if (!s->can_write) {
+      s->error = true;
+      dos_set_errno(DOS_EACCES);
+      return DOS_EOF;
+    }
     if (!dos_std_write(s->handle, p, n, true)) {
       s->error = true;
       return DOS_EOF;
@@ -277,6 +293,78 @@ bool pc::dos_std_write(int handle, const char* bytes, size_t count, bool text) {
   return true;
 }
 
+// The keyboard as DOS's console device reads it: one line, echoed.
+int read_console_line(char8_t* buf, size_t cap) {
+  constexpr size_t kLineMax = 127;
+  std::string line;
+  for (;;) {
+    int c = kbd_get_key();
+    if (c == 0) {  // an extended key: its scan code follows
+      kbd_get_key();
+      continue;
+    }
+    if (c == '\r') {
+      con_teletype("\r\n", 2);
+      line += "\r\n";
+      break;
+    }
+    if (c == 26) {  // Ctrl+Z: the end of the input
+      con_teletype("^Z\r\n", 4);
+      line += char(26);
+      break;
+    }
+    if (c == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        con_teletype("\b \b", 3);
+      }
+      continue;
+    }
+    if (c == 27) {  // Esc: the line is taken back, input starts anew below
+      con_teletype("\\\r\n", 3);
+      line.clear();
+      continue;
+    }
+    if ((c < 32 && c != '\t') || line.size() >= kLineMax) continue;
+    char ch = char(c);
+    con_teletype(&ch, 1);
+    line += ch;
+  }
+  size_t n = std::min(line.size(), cap);
+  std::memcpy(buf, line.data(), n);
+  return int(n);
+}
+
+int pc::dos_std_read(char8_t* buf, size_t cap) {
+  DosContext& ctx = dos_ctx();
+  if (ctx.stdin_target.empty()) return read_console_line(buf, cap);
+  if (ctx.stdin_fd < 0) ctx.stdin_fd = ::open(ctx.stdin_target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (ctx.stdin_fd < 0) {
+    dos_set_errno(dos_error_from_host(errno));
+    return -1;
+  }
+  for (;;) {
+    ssize_t n = ::read(ctx.stdin_fd, buf, cap);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      dos_set_errno(dos_error_from_host(errno));
+      return -1;
+    }
+    return int(n);
+  }
+}
+
+void pc::dos_stdin_restart(DosContext& ctx) {
+  if (!ctx.std_in) return;
+  StreamImpl* s = impl(ctx.std_in);
+  clear_ptrs(ctx.std_in);
+  s->state = StreamImpl::IDLE;
+  s->cur = s->lim = nullptr;
+  s->base = s->host_off = 0;
+  s->eof = s->error = false;
+}
+
+DOSFILE* dos_stdin(void) { return std_stream(dos_ctx().std_in, 0); }
 DOSFILE* dos_stdout(void) { return std_stream(dos_ctx().std_out, 1); }
 DOSFILE* dos_stderr(void) { return std_stream(dos_ctx().std_err, 2); }
 
@@ -382,7 +470,7 @@ void pc::dos_streams_free(DosContext& ctx) {
       if (s->state == StreamImpl::WRITING) flush_write(f, s);
       free_stream(f);
     }
-  for (DosStream** std : {&ctx.std_out, &ctx.std_err})
+  for (DosStream** std : {&ctx.std_in, &ctx.std_out, &ctx.std_err})
     if (*std) {
       delete impl(*std);
       delete *std;
@@ -416,7 +504,7 @@ int dos_fgetc_slow(DOSFILE* f) {
 int dos_fputc_slow(int c, DOSFILE* f) {
   StreamImpl* s = impl(f);
   unsigned char b = (unsigned char)c;
-  if (s->is_std()) {
+  if (s->is_std() && s->can_write) {
     if (!dos_std_write(s->handle, (const char*)&b, 1, true)) {
       s->error = true;
       return DOS_EOF;

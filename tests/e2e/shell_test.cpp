@@ -469,6 +469,27 @@ TEST(Redirection, IntoFilesFromFilesAndThroughPipes) {
     EXPECT_EQ(e.path().filename().string().find("PIPE"), std::string::npos) << e.path();
 }
 
+TEST(Redirection, ProgramsReadStandardInputFromAFileAPipeOrTheKeyboard) {
+  testpc::Machine m;
+  m.write_file("C:\\PROBE.EXE", probe_binary());
+  m.write_file("C:\\IN.TXT", "first\r\nsecond\r\n\x1a" "after the end\r\n");
+  // From a file (its text ends at Ctrl+Z), from a pipe, inherited by a program
+  // the program starts, a missing file; then the keyboard again: the typed
+  // line is echoed, Backspace takes a character back, Esc the whole line.
+  testpc::Run run = m.run("command", typed({"PROBE input 3 < IN.TXT > P1.TXT", "ECHO piped | PROBE input 2 > P2.TXT",
+                                            "PROBE spawn PROBE.EXE input 1 < IN.TXT > P3.TXT", "PROBE input 1 < NO.TXT",
+                                            "PROBE input 1"}) +
+                                         "{wait}nope{Esc}abX{BS}c{Enter}{wait}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(m.read_file("C:\\P1.TXT"), "|first||second||EOF|");
+  EXPECT_EQ(m.read_file("C:\\P2.TXT"), "|piped ||EOF|");
+  EXPECT_EQ(m.read_file("C:\\P3.TXT"), "|first|{0}");
+  EXPECT_EQ(output_of(run, "PROBE input 1 < NO.TXT"), "File not found\n");
+  EXPECT_EQ(output_of(run, "PROBE input 1"), "|abc|\n") << run.stdout_text;
+  EXPECT_TRUE(screen_shows(run.screen, "nope\\"));
+  EXPECT_TRUE(screen_shows(run.screen, "abc"));
+}
+
 // ---- batch files ----------------------------------------------------------------
 
 TEST(Batch, ParametersGotoIfForCallAndShift) {

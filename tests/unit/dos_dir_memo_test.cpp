@@ -280,7 +280,9 @@ TEST_F(DirMemo, ADeleteAfterSettingAttributesDecidesOnTheEntryAsItIsNow) {
     c.between();
     EXPECT_EQ(dos_delete("F.TXT") == 0, c.deleted);
     EXPECT_EQ(host_exists(on_c(m, "W/F.TXT")), !c.deleted);
-    if (!c.deleted) EXPECT_EQ(dos_errno(), DOS_EACCES);
+    if (!c.deleted) {
+      EXPECT_EQ(dos_errno(), DOS_EACCES);
+    }
     dos_set_attributes("F.TXT", DOS_A_NORMAL);
     dos_delete("F.TXT");
     ASSERT_EQ(dos_chdir("\\"), 0);

@@ -1,4 +1,4 @@
-// The environment block, the redirection of standard output, the drives'
+// The environment block, the redirection of standard output and input, the drives'
 // free space and the key peek: the services the command interpreter needs.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ class EnvTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("DOSPC_DOSENV");
     unsetenv("DOSPC_STDOUT");
+    unsetenv("DOSPC_STDIN");
     m = std::make_unique<TestMachine>();
   }
   void TearDown() override {
@@ -128,6 +129,51 @@ TEST_F(EnvTest, StandardOutputGoesToTheRedirectedFileAndBack) {
   dos_printf("two");
   EXPECT_EQ(host_file(m->host("drives/c/OUT.TXT")), "one\r\n");
   EXPECT_EQ(m->st()->video[0], 't') << "back on the console";
+}
+
+TEST_F(EnvTest, StandardInputComesFromTheRedirectedFileOrTheKeyboard) {
+  EXPECT_EQ(dos_redirect_stdin("C:\\NOSUCH.TXT"), -1);
+  EXPECT_EQ(dos_errno(), DOS_ENOENT);
+  for (auto [name, text] : {std::pair<const char*, const char*>{"C:\\A.TXT", "one\r\ntwo\x1a" "after"}, {"C:\\B.TXT", "b\r\n"}}) {
+    DOSFILE* f = dos_fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    dos_fputs(text, f);
+    dos_fclose(f);
+  }
+  ASSERT_EQ(dos_redirect_stdin("C:\\A.TXT"), 0);
+  char line[16];
+  ASSERT_NE(dos_fgets(line, sizeof line, dos_stdin()), nullptr);
+  EXPECT_STREQ(line, "one\n");
+  EXPECT_EQ(dos_fputc('x', dos_stdin()), DOS_EOF) << "standard input is read-only";
+  EXPECT_EQ(dos_fgetc(dos_stdin()), 't');
+  pc::dos_hand_on_to_child();
+  ASSERT_NE(std::getenv("DOSPC_STDIN"), nullptr);
+  EXPECT_EQ(host_file(std::getenv("DOSPC_STDIN")), "one\r\ntwo\x1a" "after");
+  // Another file is read from its start, whatever was read ahead of the first.
+  ASSERT_EQ(dos_redirect_stdin("C:\\B.TXT"), 0);
+  EXPECT_EQ(dos_fgetc(dos_stdin()), 'b');
+  ASSERT_EQ(dos_redirect_stdin("C:\\A.TXT"), 0);
+  ASSERT_NE(dos_fgets(line, sizeof line, dos_stdin()), nullptr);
+  ASSERT_NE(dos_fgets(line, sizeof line, dos_stdin()), nullptr);
+  EXPECT_STREQ(line, "two");
+  EXPECT_EQ(dos_fgetc(dos_stdin()), DOS_EOF) << "Ctrl+Z ends a text";
+  EXPECT_TRUE(dos_feof(dos_stdin()));
+
+  // Back to the keyboard: a line with echo, Backspace and Esc, then Ctrl+Z.
+  ASSERT_EQ(dos_redirect_stdin(nullptr), 0);
+  pc::dos_hand_on_to_child();
+  EXPECT_EQ(std::getenv("DOSPC_STDIN"), nullptr);
+  for (uint16_t k : {uint16_t('x'), uint16_t(0x011B), uint16_t('h'), uint16_t('j'), uint16_t(0x0E08), uint16_t(0x4B00),
+                     uint16_t('i'), uint16_t(0x1C0D)})
+    ASSERT_TRUE(pc::kbd_ring_push(m->st(), k));
+  ASSERT_NE(dos_fgets(line, sizeof line, dos_stdin()), nullptr);
+  EXPECT_STREQ(line, "hi\n");
+  std::string row;
+  for (int c = 0; c < 4; ++c) row += char(m->st()->video[2 * (80 + c)]);
+  EXPECT_EQ(std::string(1, char(m->st()->video[0])) + char(m->st()->video[2]), "x\\");
+  EXPECT_EQ(row, "hi  ");
+  ASSERT_TRUE(pc::kbd_ring_push(m->st(), 0x2C1A));
+  EXPECT_EQ(dos_fgetc(dos_stdin()), DOS_EOF);
 }
 
 TEST_F(EnvTest, DrivesAndTheirFreeSpace) {
