@@ -25,6 +25,7 @@ const char* const kSources[] = {
     "nulvar.exe",  "vuspek.exe",  "twindel.exe", "readme.txt", "kwevon.bat",
 };
 const char* const kBig = "trelmo4.hlp";
+const char* const kBigHost = "TRELMO4.HLP";  // its copy
 
 }  // namespace
 
@@ -54,8 +55,7 @@ int main(int argc, char** argv) {
   // ends with the restart.
   auto install = [&] {
     fs::remove(c + "CONFIG.SYS", ec);
-    fs::remove(c + "config.sys", ec);
-    fs::remove(c + "config.$$$", ec);
+    fs::remove(c + "CONFIG.$$$", ec);
     fs::remove_all(c + "TRELMO4", ec);
     bench::write_pattern_file(c + "CONFIG.SYS", 10);
     return bench::timed_command("bench_install_copy",
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     }
     best_floor = std::min(best_floor, floor);
   }
-  bool ok = bench::same_files(big, c + "TRELMO4/" + kBig) && bench::same_files(big, dir + "/floor.bin");
+  // The installer's new files have upper-case host names.
+  bool ok = bench::same_files(big, c + "TRELMO4/" + kBigHost) && bench::same_files(big, dir + "/floor.bin");
   double copy = best_big - best_small;
 
   std::printf("file                 %ld MiB, best of %d rounds\n", mib, rounds);

@@ -70,44 +70,21 @@ int dos_spawn_wait(const char* program, char* const argv[]) {
   flush_standard_streams();
   MachineEvent(EV_HANDOVER).raise();
 
-  // The exec error, if any, comes back through a pipe closed on exec.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", DOS_ENOMEM).raise();
-    dos_set_errno(DOS_ENOMEM);
-    return -1;
-  }
   std::vector<char*> args = host_argv(program, argv);
-  pid_t self = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+  HostChild child;
+  if (!host_start_on_machine(host, args.data(), p.dir, dos_hand_on_to_child, child)) {
     MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", DOS_ENOMEM).raise();
     dos_set_errno(DOS_ENOMEM);
     return -1;
   }
-  if (pid == 0) {
-    ::close(fds[0]);
-    host_die_with_parent(self);
-    dos_hand_on_to_child();
-    host_exec_on_machine(host, args.data(), p.dir);
-    int e = errno;
-    (void)!::write(fds[1], &e, sizeof e);
-    _exit(127);
-  }
-  ::close(fds[1]);
-  int exec_errno = 0;
-  ssize_t got = ::read(fds[0], &exec_errno, sizeof exec_errno);
-  ::close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got == (ssize_t)sizeof exec_errno) {
+  if (int exec_errno = host_child_exec_error(child)) {
     err = map_exec_errno(exec_errno);
     MachineEvent(EV_SPAWN_FAILED).dos_text("program", program).num("error", err).raise();
     dos_set_errno(err);
     return -1;
+  }
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   // The child may have moved the cursor and changed the screen; the C
   // library's window and colours of this process stay as they were.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,49 @@ void host_exec(const std::string& host, char* const argv[]) {
 void host_exec_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir) {
   if (setenv(MACHINE_ENV, machine_dir.c_str(), 1) != 0) return;
   host_exec(host, argv);
+}
+
+bool host_start_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir,
+                           const std::function<void()>& in_child, HostChild& child) {
+  // The exec error, if any, comes back through a pipe closed on exec.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    errno = e;
+    return false;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (in_child) in_child();
+    host_die_with_parent(parent);
+    host_exec_on_machine(host, argv, machine_dir);
+    int e = errno;
+    (void)!::write(fds[1], &e, sizeof e);
+    _exit(127);
+  }
+  ::close(fds[1]);
+  child.pid = pid;
+  child.exec_error_fd = fds[0];
+  return true;
+}
+
+int host_child_exec_error(HostChild& child) {
+  int exec_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(child.exec_error_fd, &exec_errno, sizeof exec_errno);
+  } while (got < 0 && errno == EINTR);
+  ::close(child.exec_error_fd);
+  child.exec_error_fd = -1;
+  if (got != (ssize_t)sizeof exec_errno) return 0;
+  while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return exec_errno ? exec_errno : ENOEXEC;
 }
 
 }  // namespace pc

@@ -1,7 +1,9 @@
-// Replacing this process with a program's host file.
+// Starting a program's host file on a machine: in a child process, or in
+// place of this one.
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace pc {
@@ -14,6 +16,24 @@ constexpr const char* MACHINE_ENV = "DOSPC_MACHINE";
 // `machine_dir` (the child side of every program start: the launcher's and
 // the process services'). Returns only on failure, with errno set.
 void host_exec_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir);
+
+// A program started in a child process (host_start_on_machine).
+struct HostChild {
+  pid_t pid = -1;
+  int exec_error_fd = -1;  // read end of the pipe that carries a failed exec's errno
+};
+
+// The one program start of the launcher and the process services: forks; the
+// child runs `in_child` (what it must set up for itself, may be empty), ends
+// with its parent (host_die_with_parent) and replaces itself with `host` on
+// the machine in `machine_dir`. False with errno when the fork fails; the
+// exec's outcome is told by host_child_exec_error, so that the caller can
+// note the child's pid first.
+bool host_start_on_machine(const std::string& host, char* const argv[], const std::string& machine_dir,
+                           const std::function<void()>& in_child, HostChild& child);
+// 0 once the child runs the program; else the errno of its failed exec, and
+// the child, which then ends at once, has been waited for.
+int host_child_exec_error(HostChild& child);
 
 // Executes `host` with `argv` (NULL-ended). Files on the machine's drives
 // are written as DOS writes them, without the host's execute permission;

@@ -89,4 +89,22 @@ TEST_F(Process, ExecReplacesTheRunningProgram) {
   EXPECT_EQ(failed.of("exec_failed").size(), 1u);
 }
 
+// A file that looks like a program binary but is none: the exec fails in the
+// child, and the one who started it hears why and goes on.
+TEST_F(Process, AStartThatFailsInTheChildIsReportedByTheParent) {
+  m.write_file("C:\\SUB\\BROKEN.EXE", std::string("\x7f" "ELF", 4) + std::string(60, '\0'));
+  auto spawned = m.run("probe", "", words("spawn BROKEN.EXE text on"));
+  EXPECT_EQ(spawned.status, 0);
+  EXPECT_EQ(spawned.stdout_text, "{-1:21}");
+  ASSERT_EQ(spawned.of("spawn_failed").size(), 1u);
+  EXPECT_EQ(spawned.of("spawn_failed")[0].num("error"), 21);
+  EXPECT_EQ(spawned.of("start").size(), 1u);
+
+  auto launched = m.run("C:\\SUB\\BROKEN.EXE");
+  EXPECT_EQ(launched.status, 120);
+  EXPECT_NE(launched.launcher_stderr.find("dospc: cannot run C:\\SUB\\BROKEN.EXE ("), std::string::npos)
+      << launched.launcher_stderr;
+  EXPECT_NE(launched.launcher_stderr.find("Exec format error"), std::string::npos) << launched.launcher_stderr;
+}
+
 }  // namespace

@@ -93,25 +93,27 @@ int run_program(const std::string& host, const std::string& program, const std::
 
   std::fflush(nullptr);
   terminal_guard_save();
-  pid_t self = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    std::fprintf(stderr, "dospc: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-    return pc::EXIT_LAUNCH_ERROR;
-  }
-  if (pid == 0) {
+  auto restore_signals = [&] {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
-    pc::host_die_with_parent(self);
-    pc::host_exec_on_machine(host, argv.data(), machine_dir);
-    int why = errno;
+  };
+  pc::HostChild child;
+  if (!pc::host_start_on_machine(host, argv.data(), machine_dir, restore_signals, child)) {
+    std::fprintf(stderr, "dospc: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    restore_signals();
+    return pc::EXIT_LAUNCH_ERROR;
+  }
+  g_child = child.pid;
+  if (int why = pc::host_child_exec_error(child)) {
+    g_child = 0;
+    restore_signals();
     std::fprintf(stderr, "dospc: cannot run %s (%s): %s\n", program.c_str(), host.c_str(), std::strerror(why));
-    _exit(pc::EXIT_LAUNCH_ERROR);
+    return pc::EXIT_LAUNCH_ERROR;
   }
 
-  g_child = pid;
+  pid_t pid = child.pid;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -121,10 +123,7 @@ int run_program(const std::string& host, const std::string& program, const std::
     }
   }
   g_child = 0;
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
+  restore_signals();
 
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
