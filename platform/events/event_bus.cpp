@@ -76,10 +76,14 @@ const MachineEvent::Field* MachineEvent::field(const char* key) const {
 
 void MachineEvent::raise() {
   if (!on_) return;
-  // By index: a subscriber may unsubscribe while it is told.
+  // By index: a subscriber may unsubscribe while it is told. When the one
+  // just told is no longer at its place, the next one has moved there.
   const std::vector<EventSubscriber*>& subs = proc().subscribers;
-  for (size_t i = 0; i < subs.size(); ++i)
-    if (subs[i]->wanted >> type_ & 1) subs[i]->on_event(*this);
+  for (size_t i = 0; i < subs.size();) {
+    EventSubscriber* s = subs[i];
+    if (s->wanted >> type_ & 1) s->on_event(*this);
+    if (i < subs.size() && subs[i] == s) ++i;
+  }
 }
 
 }  // namespace pc

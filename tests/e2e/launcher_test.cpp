@@ -248,6 +248,20 @@ TEST(Settings, MachineDocListsEveryKeyWithItsDefault) {
     std::string row = "| `" + std::string(s.key) + "` | " + def + " |";
     EXPECT_NE(doc.find(row), std::string::npos) << "docs/machine.md lacks the row " << row;
   }
+  // And the other way: every row of a key in the document is a key of the catalogue.
+  std::istringstream lines(doc);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    size_t end = line.find('`', 3);
+    std::string key = end == std::string::npos ? "" : line.substr(3, end - 3);
+    if (key.find('.') == std::string::npos || key.find(' ') != std::string::npos) continue;
+    ++rows;
+    bool known = false;
+    for (const auto& s : pc::setting_catalogue()) known = known || key == s.key;
+    EXPECT_TRUE(known) << "docs/machine.md has a row for " << key << ", which is no setting";
+  }
+  EXPECT_EQ(size_t(rows), pc::setting_catalogue().size()) << "one row for each setting";
 }
 
 // ---- Programs and exit statuses -------------------------------------------
