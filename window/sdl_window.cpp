@@ -144,7 +144,7 @@ class Window {
     wake_event_ = SDL_RegisterEvents(1);
     reader_ = std::thread([this] { read_rings(); });
     SDL_StartTextInput();
-    // The sound output of the run starts here, beside the video.
+    // The window is up: the launcher goes on (its sound output is its own).
     opened.set_value("");
     loop();
     reader_.join();
