@@ -3,7 +3,6 @@
 #include "frontend/sixel_renderer.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +12,12 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/host_clock.h"
 #include "frontend/screen_picture.h"
 #include "platform/video/ega_palette.h"
 
 namespace pc {
 namespace {
-
-int64_t now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void append_run(std::string& out, int count, char c) {
   if (count >= 4) {
@@ -58,10 +52,10 @@ bool sixel_probe(int in_fd, int out_fd, int timeout_ms, std::string& other) {
   static const char query[] = "\x1b[c";
   if (write(out_fd, query, sizeof query - 1) != ssize_t(sizeof query - 1)) return false;
   std::string got;
-  int64_t deadline = now_ms() + timeout_ms;
+  int64_t deadline = host_now_ms() + timeout_ms;
   size_t start = std::string::npos, end = std::string::npos;
   while (end == std::string::npos) {
-    int left = int(deadline - now_ms());
+    int left = int(deadline - host_now_ms());
     if (left <= 0) break;
     pollfd pfd{in_fd, POLLIN, 0};
     int r = poll(&pfd, 1, left);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "frontend/ansi_renderer.h"
 #include "frontend/colour_depth.h"
 #include "frontend/gfx_renderer.h"
+#include "frontend/host_clock.h"
 #include "frontend/key_decoder.h"
 #include "frontend/terminal_bell.h"
 #include "frontend/sixel_renderer.h"
@@ -30,12 +30,6 @@ namespace pc {
 namespace {
 
 constexpr int TTY_IN = 0, TTY_OUT = 1;
-
-int64_t now_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // Raw mode: every byte as typed, no echo, no signals from Ctrl+C, Ctrl+Z or
 // Ctrl+\, no flow control from Ctrl+S / Ctrl+Q, no output processing.
@@ -132,7 +126,7 @@ class TerminalFrontend final : public Frontend {
   void flush(Reason why) override {
     // A program this one started was left with the leave key: so is this one.
     if (h_.s->leaving && why == START) leave();
-    int64_t now = now_ns();
+    int64_t now = host_now_ns();
     write_all(terminal_bell_due(st_, now));  // the speaker's stand-in when no sound system plays it
     if (why == OUTPUT && now - last_draw_ns_ < int64_t(TERMINAL_OUTPUT_INTERVAL_MS) * 1000000) {
       behind_ = true;  // drawn at the next flush, or when a key poll finds the interval over
@@ -169,7 +163,7 @@ class TerminalFrontend final : public Frontend {
 
   void hold_last_frame() {
     if (h_.owner || st_->clock_virtual || last_change_ns_ == 0) return;
-    int64_t left = last_change_ns_ + kChildEndHoldNs - now_ns();
+    int64_t left = last_change_ns_ + kChildEndHoldNs - host_now_ns();
     if (left > 0) poll(nullptr, 0, int((left + 999999) / 1000000));
   }
 
@@ -230,7 +224,7 @@ class TerminalFrontend final : public Frontend {
     }
     if (!out.empty()) {
       write_all(out);
-      last_change_ns_ = now_ns();
+      last_change_ns_ = host_now_ns();
     }
     s.drawing = 0;
   }
@@ -310,10 +304,10 @@ class TerminalFrontend final : public Frontend {
     }
     if (terminal_resize_take()) draw();
     deliver();
-    int64_t deadline = now_ns() + int64_t(timeout_ms) * 1000000;
+    int64_t deadline = host_now_ns() + int64_t(timeout_ms) * 1000000;
     std::vector<uint16_t> keys;
     for (;;) {
-      int64_t now = now_ns();
+      int64_t now = host_now_ns();
       // The ring is full: the keys wait in the terminal until it has room.
       if (!queue_.empty() || (ring_free(st_) == 0 && !decoder_.pending())) {
         if (!ending && deadline > now) poll(nullptr, 0, int((deadline - now + 999999) / 1000000));
@@ -344,7 +338,7 @@ class TerminalFrontend final : public Frontend {
           if (errno != EINTR && errno != EAGAIN) return false;
           continue;
         }
-        last_byte_ns_ = now_ns();
+        last_byte_ns_ = host_now_ns();
         decoder_.feed(buf, size_t(n), keys);
         if (decoded(keys)) {
           leave();
@@ -354,7 +348,7 @@ class TerminalFrontend final : public Frontend {
         continue;
       }
       // The terminal sent nothing more.
-      now = now_ns();
+      now = host_now_ns();
       if (decoder_.pending() && now >= esc_due) {
         decoder_.timeout(keys);
         if (decoded(keys)) {

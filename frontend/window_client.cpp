@@ -2,7 +2,6 @@
 #include "frontend/window_client.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/host_clock.h"
 #include "platform/devices/kbd_ring.h"
 
 namespace pc {
 namespace {
-
-int64_t now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 class WindowClient final : public Frontend {
  public:
@@ -45,7 +39,7 @@ class WindowClient final : public Frontend {
     }
     // A program writing a byte at a time rings at most once a millisecond;
     // the window also looks again for a while after each ring.
-    int64_t now = now_ms();
+    int64_t now = host_now_ms();
     if (why == OUTPUT && now == last_ring_ms_) {
       behind_ = true;
       return;
