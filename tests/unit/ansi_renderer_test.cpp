@@ -10,112 +10,12 @@
 
 #include "frontend/ansi_renderer.h"
 #include "platform/video/cp437.h"
+#include "tests/support/model_terminal.h"
 
 namespace {
 
 constexpr int COLS = 80, ROWS = 25;
-
-// A terminal of 80x25 with autowrap off that understands what the renderer
-// may send: printable UTF-8, CR, LF, BS, CUP, CUF, CUB, SGR, cursor
-// visibility, and erase display. Anything else fails the test.
-struct ModelTerminal {
-  struct Cell {
-    char32_t ch = U' ';
-    int fg = -1, bg = -1;  // ANSI colour 0-7 / 8-15 bright; -1 the terminal's default
-    bool blink = false;
-    bool written = false;  // set when a character lands here
-  };
-  Cell cells[ROWS][COLS];
-  int col = 0, row = 0;
-  bool cursor_visible = true;
-  int fg = -1, bg = -1;
-  bool blink = false, bold = false;
-
-  void clear_written() {
-    for (auto& r : cells)
-      for (auto& c : r) c.written = false;
-  }
-
-  void sgr(const std::vector<int>& params) {
-    for (int p : params) {
-      if (p == 0) fg = bg = -1, blink = bold = false;
-      else if (p == 1) bold = true;
-      else if (p == 22) bold = false;
-      else if (p == 5) blink = true;
-      else if (p == 25) blink = false;
-      else if (p >= 30 && p <= 37) fg = p - 30;
-      else if (p >= 90 && p <= 97) fg = p - 90 + 8;
-      else if (p >= 40 && p <= 47) bg = p - 40;
-      else ADD_FAILURE() << "unexpected SGR " << p;
-    }
-  }
-
-  void play(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-      unsigned char c = (unsigned char)s[i];
-      if (c == 0x1b) {
-        ASSERT_LT(i + 1, s.size());
-        ASSERT_EQ(s[i + 1], '[') << "only CSI sequences";
-        size_t k = i + 2;
-        bool priv = k < s.size() && s[k] == '?';
-        if (priv) ++k;
-        std::vector<int> params;
-        std::string num;
-        bool any = false;
-        for (; k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == ';'); ++k) {
-          if (s[k] == ';') {
-            params.push_back(num.empty() ? 0 : std::stoi(num));
-            num.clear();
-          } else {
-            num += s[k];
-          }
-          any = true;
-        }
-        if (any || !num.empty()) params.push_back(num.empty() ? 0 : std::stoi(num));
-        ASSERT_LT(k, s.size());
-        char f = s[k];
-        auto param = [&](size_t n, int def) { return n < params.size() && params[n] ? params[n] : def; };
-        if (priv) {
-          ASSERT_TRUE(params == std::vector<int>{25} || params == std::vector<int>{7}) << "private mode";
-          if (params[0] == 25) cursor_visible = f == 'h';
-        } else if (f == 'm') {
-          sgr(params.empty() ? std::vector<int>{0} : params);
-        } else if (f == 'H') {
-          row = param(0, 1) - 1;
-          col = param(1, 1) - 1;
-        } else if (f == 'C') {
-          col = std::min(COLS - 1, col + param(0, 1));
-        } else if (f == 'D') {
-          col = std::max(0, col - param(0, 1));
-        } else if (f == 'J') {
-          for (auto& r : cells)
-            for (auto& cell : r) cell = Cell{U' ', -1, bg, false, false};
-        } else if (f == 'r') {
-        } else {
-          ADD_FAILURE() << "unexpected CSI final " << f;
-        }
-        i = k + 1;
-        continue;
-      }
-      if (c == '\r') col = 0;
-      else if (c == '\n') row = std::min(ROWS - 1, row + 1);
-      else if (c == '\b') col = std::max(0, col - 1);
-      else if (c < 0x20) ADD_FAILURE() << "unexpected control " << int(c);
-      else {
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : 3;
-        char32_t u = len == 1 ? c : len == 2 ? (c & 0x1F) : (c & 0x0F);
-        for (int k = 1; k < len; ++k) u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
-        Cell& cell = cells[row][col];
-        cell = Cell{u, fg, bg, blink, true};
-        if (col < COLS - 1) ++col;  // autowrap off: the last column is overwritten
-        i += size_t(len);
-        continue;
-      }
-      ++i;
-    }
-  }
-};
+using testpc::ModelTerminal;
 
 struct Frame {
   uint8_t video[COLS * ROWS * 2];
