@@ -468,11 +468,8 @@ TEST(Terminal, AChildProgramSharesTheTerminalWithItsParent) {
   REQUIRE_TMUX();
   TerminalRun run;
   testpc::Machine& m = run.machine();
-  std::ifstream cleaner(testpc::bin_dir() + "/sovlan", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << cleaner.rdbuf();
   m.write_file("C:\\TRELMO4\\PEXTRO.EXE", "");
-  m.write_file("C:\\TRELMO4\\SOVLAN.EXE", bytes.str());
+  m.write_file("C:\\TRELMO4\\SOVLAN.EXE", testpc::read_host_file(testpc::bin_dir() + "/sovlan"));
   m.write_file("C:\\TRELMO3\\BOSTAR3.EXE", "b");
   m.write_file("C:\\TRELMO3\\DOCS\\README.TXT", "r");
   m.write_file("C:\\CONFIG.SYS", "FILES=30\r\nINSTALL=C:\\TRELMO3\\BOSTAR3.EXE\r\n");
@@ -687,10 +684,7 @@ TEST(Terminal, TheLeaveKeyEndsTheRunAndRestoresTheTerminal) {
     TerminalRun run;
     if (!c.set.empty()) run.set(c.set);
     if (c.child) {
-      std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
-      std::ostringstream bytes;
-      bytes << probe.rdbuf();
-      run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+      run.machine().write_file("C:\\PROBE.EXE", testpc::read_host_file(testpc::bin_dir() + "/probe"));
       run.start_program("probe", "color 0x1e text Parent spawn 'C:\\PROBE.EXE' keys 3");
     } else {
       run.start_program("probe", "color 0x1e text Leave keys 3");
@@ -719,10 +713,7 @@ TEST(Terminal, TheLeaveKeyEndsTheRunAndRestoresTheTerminal) {
 TEST(Terminal, TheLeaveKeyEndsABoot) {
   REQUIRE_TMUX();
   TerminalRun run;
-  std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << probe.rdbuf();
-  run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+  run.machine().write_file("C:\\PROBE.EXE", testpc::read_host_file(testpc::bin_dir() + "/probe"));
   run.machine().write_file("C:\\CONFIG.SYS", "SWITCHES=/F\r\nINSTALL=C:\\PROBE.EXE keys 2\r\nINSTALL=C:\\PROBE.EXE text Second\r\n");
   run.start("boot");
   ASSERT_TRUE(eventually([&] { return run.key_waits() >= 1; })) << slurp(run.trace());
@@ -825,10 +816,7 @@ TEST(Terminal, KeysTypedAheadWaitForTheProgram) {
 TEST(Terminal, KeysBeyondTheRingReachTheNextProgram) {
   REQUIRE_TMUX();
   TerminalRun run;
-  std::ifstream probe(testpc::bin_dir() + "/probe", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << probe.rdbuf();
-  run.machine().write_file("C:\\PROBE.EXE", bytes.str());
+  run.machine().write_file("C:\\PROBE.EXE", testpc::read_host_file(testpc::bin_dir() + "/probe"));
   const std::string typed = "abcdefghijklmnopq";
   run.start_program("probe", "wait 1500 exec 'C:\\PROBE.EXE' keys " + std::to_string(typed.size()));
   ASSERT_TRUE(eventually([&] { return !events_of(run.trace(), "wait").empty(); }));
