@@ -169,7 +169,7 @@ void run_command(const std::string& command) {
   if (bare.size() == 2 && bare[1] == ':') {
     char letter = upper(cmd.substr(0, 1))[0];
     if (letter < 'A' || letter > 'Z' || !dos_drive_exists(letter - 'A')) {
-      say("Invalid drive specification");
+      say_no_such_drive();
       return;
     }
     dos_set_drive(letter - 'A');

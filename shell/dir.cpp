@@ -167,7 +167,7 @@ void cmd_dir(const std::string& tail) {
   // "DIR NAME" lists NAME.* as DOS does.
   if (name.find('.') == std::string::npos) name += ".*";
   if (!full_path(dir.empty() ? "." : dir + ".", full_dir)) {
-    say("Invalid drive specification");
+    say_no_such_drive();
     return;
   }
   if (!is_directory(full_dir)) {

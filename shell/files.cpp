@@ -150,7 +150,7 @@ void cmd_attrib(const std::string& tail) {
   std::string spec = spec_of(files.empty() ? "" : files[0]), dir, name, full_dir;
   split_path(spec, dir, name);
   if (!full_path(dir.empty() ? "." : dir + ".", full_dir)) {
-    say("Invalid drive specification");
+    say_no_such_drive();
     return;
   }
   std::vector<std::string> names = find_names(spec, DOS_A_RDONLY | DOS_A_ARCH | DOS_A_HIDDEN | DOS_A_SYSTEM);

@@ -39,7 +39,7 @@ void cmd_cd(const std::string& tail) {
   if (arg.empty() || (arg.size() == 2 && arg[1] == ':')) {
     std::string full;
     if (!full_path(arg.empty() ? "." : arg + ".", full)) {
-      say("Invalid drive specification");
+      say_no_such_drive();
       return;
     }
     out_line(full);
@@ -91,7 +91,7 @@ void cmd_vol(const std::string& tail) {
   int drive = dos_get_drive();
   if (!arg.empty()) {
     if (arg.size() != 2 || arg[1] != ':' || !dos_drive_exists(upper(arg)[0] - 'A')) {
-      say("Invalid drive specification");
+      say_no_such_drive();
       return;
     }
     drive = upper(arg)[0] - 'A';

@@ -13,6 +13,7 @@ void out(const std::string& s) { dos_fputs(s.c_str(), dos_stdout()); }
 void out_line(const std::string& s) { out(s + "\n"); }
 
 void say(const char* message) { out_line(message); }
+void say_no_such_drive() { say("Invalid drive specification"); }
 
 int read_key() {
   if (g_input) {

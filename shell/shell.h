@@ -21,6 +21,8 @@ void out(const std::string& s);
 void out_line(const std::string& s);  // s and a new line
 // A DOS message on its own line, as the interpreter reports errors.
 void say(const char* message);
+// DOS's message for a drive letter that names no drive of the machine.
+void say_no_such_drive();
 
 // ---- Input ----------------------------------------------------------------------
 

@@ -13,15 +13,15 @@ using namespace pc;
 
 namespace {
 
-// The host file of an existing DOS file; false with dos_errno() set.
-bool redirect_target(const char* path, std::string& target) {
+// The host file of an existing DOS file: 0, or the DOS error.
+int redirect_target(const char* path, std::string& target) {
   DosResolved r;
   int err = 0;
-  if (!dos_resolve(path, r, err)) return dos_fail(err), false;
-  if (!r.exists) return dos_fail(DOS_ENOENT), false;
-  if (r.is_dir || r.target.empty()) return dos_fail(DOS_EACCES), false;
+  if (!dos_resolve(path, r, err)) return err;
+  if (!r.exists) return DOS_ENOENT;
+  if (r.is_dir || r.target.empty()) return DOS_EACCES;
   target = r.target;
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ bool redirect_target(const char* path, std::string& target) {
 int dos_redirect_stdout(const char* path) {
   DosContext& ctx = dos_ctx();
   std::string target;
-  if (path && !redirect_target(path, target)) return -1;
+  if (int err = path ? redirect_target(path, target) : 0) return dos_fail(err);
   // What was written so far goes where it was meant to go.
   dos_fflush(dos_stdout());
   int& fd = ctx.redirect_fd[0];
@@ -42,7 +42,7 @@ int dos_redirect_stdout(const char* path) {
 int dos_redirect_stdin(const char* path) {
   DosContext& ctx = dos_ctx();
   std::string target;
-  if (path && !redirect_target(path, target)) return -1;
+  if (int err = path ? redirect_target(path, target) : 0) return dos_fail(err);
   // Read ahead of the old source is dropped; the new one is read from its start.
   dos_stdin_restart(ctx);
   if (ctx.stdin_fd >= 0) ::close(ctx.stdin_fd);
