@@ -21,6 +21,7 @@ void recompute(Process& p) {
 
 void event_subscribe(EventSubscriber* s) {
   Process& p = proc();
+  video_settle();  // a clear taken while nobody wanted the screen is stored before anyone does
   p.subscribers.push_back(s);
   recompute(p);
 }
@@ -75,6 +76,8 @@ const MachineEvent::Field* MachineEvent::field(const char* key) const {
 }
 
 void MachineEvent::raise() {
+  // Whoever is told may read the screen; a child or the launcher may read it next.
+  video_settle();
   if (!on_) return;
   // By index: a subscriber may unsubscribe while it is told. When the one
   // just told is no longer at its place, the next one has moved there.

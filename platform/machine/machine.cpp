@@ -94,6 +94,7 @@ bool machine_load_settings(const std::string& dir, const std::vector<std::string
 }
 
 void machine_text_mode(MachineState* st) {
+  if (g_proc && g_proc->st == st) video_settle();  // the clear comes before the new screen
   for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
     st->video[i * 2] = ' ';
     st->video[i * 2 + 1] = 0x07;
@@ -311,6 +312,7 @@ void machine_add_observer(std::unique_ptr<EventSubscriber> s) {
 
 void machine_set_frontend(std::unique_ptr<Frontend> f) {
   Process& p = proc();
+  video_settle();  // a frontend draws what is in video memory
   if (p.frontend) event_unsubscribe(p.frontend.get());
   p.frontend = std::move(f);
   if (p.frontend) event_subscribe(p.frontend.get());
@@ -319,6 +321,7 @@ void machine_set_frontend(std::unique_ptr<Frontend> f) {
 void machine_detach() {
   if (!g_proc) return;
   Process* p = g_proc;
+  video_settle();  // the screen the run leaves behind
   // Printer outputs hand on their last bytes and may still trace.
   p->printers.reset();
   p->gfx.reset();

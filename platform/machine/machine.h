@@ -149,6 +149,28 @@ struct BlankRows {
   uint8_t from[SCREEN_ROWS] = {};
   uint8_t to[SCREEN_ROWS] = {};
   uint8_t attr[SCREEN_ROWS] = {};
+  // The last clear to the end of row r followed by a short text at the
+  // clear's place: the clear (a PendingClear as a word; ~0 for none), the
+  // cursor before and after the text (column, row) and the text's bytes up
+  // to and with its terminating zero. While known, the row holds what the
+  // two left; the same clear and text again change nothing.
+  uint32_t text_clear[SCREEN_ROWS];
+  uint16_t text_at[SCREEN_ROWS] = {}, text_after[SCREEN_ROWS] = {};
+  uint8_t text[SCREEN_ROWS][16] = {};
+  BlankRows() { forget_texts(); }
+  void forget_texts() {
+    for (uint32_t& c : text_clear) c = ~0u;
+  }
+};
+
+// A clear to the end of a row that the console has taken but not yet stored
+// (row < 0: none). Only headless, with the fast paths, and with nobody
+// drawing the screen: the text a program writes next at the same place is
+// most often the one the row already holds, and then nothing is stored at
+// all. Whatever reads video memory settles it first (video_settle).
+struct PendingClear {
+  int8_t row = -1;
+  uint8_t col = 0, end = 0, attr = 0;  // 0-based first column, end column exclusive
 };
 
 struct Process {
@@ -159,6 +181,7 @@ struct Process {
   int trace_fd = -1;
   ConsoleContext con;
   BlankRows blank_rows;
+  PendingClear pending_clear;
   DosContext* dos = nullptr;    // created by the DOS layer on first use
   std::unique_ptr<ServiceState> gfx;       // the graphics library's state
   std::unique_ptr<ServiceState> printers;  // the printer ports' open outputs
@@ -191,6 +214,15 @@ inline Process& proc() {
   return *g_proc;
 }
 bool proc_attached();
+
+// Stores a clear the console has taken and not stored yet, so that video
+// memory holds what the program wrote. Every reader of video memory in the
+// process calls it first: an event raised (the trace, frontends, the
+// recorder), a child started, the end of the run, a mode change.
+void video_settle_pending(Process& p);
+inline void video_settle() {
+  if (g_proc && g_proc->pending_clear.row >= 0) [[unlikely]] video_settle_pending(*g_proc);
+}
 
 // Whether anyone of this process wants events of `type`: the inline test a
 // per-byte service makes before it builds an event.

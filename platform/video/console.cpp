@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -48,13 +49,17 @@ inline bool rows_known(const Process& p) { return p.blank_rows.writes == p.st->v
 // process's goes stale.
 inline BlankRows& rows_after_own_write(Process& p) {
   BlankRows& b = p.blank_rows;
-  if (!rows_known(p)) std::memset(b.to, 0, sizeof b.to);
+  if (!rows_known(p)) [[unlikely]] {
+    std::memset(b.to, 0, sizeof b.to);
+    b.forget_texts();
+  }
   b.writes = ++p.st->video_writes;
   return b;
 }
 
 // Cells up to `end` on a row are written: the blanks known on it start after them.
 inline void row_written_up_to(BlankRows& b, int row, int end) {
+  b.text_clear[row] = ~0u;
   if (end > b.from[row]) {
     b.from[row] = uint8_t(end);
     if (end >= b.to[row]) b.to[row] = 0;
@@ -164,12 +169,11 @@ bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
 // ending before the window's right edge (a progress line): its length and
 // the test for control characters come from one 16-byte load. False
 // (nothing done) for anything else. The load may read past the text's end,
-// never past its page (the way the C library's strlen reads): so it is not
-// instrumented as an access to the text alone.
+// never past its page (the way the C library's strlen reads; a text at a
+// page's end is copied first): so it is not instrumented as an access to
+// the text alone.
 #ifdef __SSE2__
-[[gnu::no_sanitize_address]] bool put_short_text(Process& p, const char* s) {
-  if (!p.fast_paths || (reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return false;
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+[[gnu::no_sanitize_address, gnu::always_inline]] inline bool put_short_loaded(Process& p, const char* s, __m128i v) {
   const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
   if (!ends) return false;  // 16 characters or more
   const int n = std::countr_zero(ends);
@@ -179,11 +183,23 @@ bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
   MachineState* st = p.st;
   const int col = cursor_col(st), row = cursor_row(st);
   if (n >= p.con.win_right - col) return false;
-  // Everything is read before video memory is stored to: a byte store
-  // there would make the compiler read each field again.
-  row_written_up_to(rows_after_own_write(p), row, col + n);
   const __m128i attrs = _mm_set1_epi8(char(p.con.attr));
   uint8_t* c = st->video + (row * SCREEN_COLS + col) * 2;
+  // A text at the place of the clear taken just before: the two are
+  // remembered, for put_known_text to find them again.
+  const PendingClear k = p.pending_clear;
+  const bool after_clear = k.row == row && k.col == col;
+  if (k.row >= 0) video_settle_pending(p);
+  // Everything is read before video memory is stored to: a byte store
+  // there would make the compiler read each field again.
+  BlankRows& b = rows_after_own_write(p);
+  row_written_up_to(b, row, col + n);
+  if (after_clear) {
+    std::memcpy(&b.text_clear[row], &k, 4);
+    b.text_at[row] = uint16_t(col | row << 8);
+    b.text_after[row] = uint16_t((col + n) | row << 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b.text[row]), v);
+  }
   st->cursor_col = uint8_t(col + n);
   st->cursor_row = uint8_t(row);
   if (n >= 8) {
@@ -198,7 +214,51 @@ bool put_plain_run(Process& p, const unsigned char* text, size_t n) {
   }
   return true;
 }
+
+// con_put_text's fastest path: the clear taken just before and this text
+// are the ones last remembered for the cursor's row, and the process knows
+// nobody wrote video memory since; then the row holds already what they
+// leave, and only the cursor moves. False (nothing done) for anything else.
+[[gnu::no_sanitize_address]] inline bool put_known_text(Process& p, const char* s) {
+  MachineState* st = p.st;
+  const BlankRows& b = p.blank_rows;
+  const int row = cursor_row(st);
+  static_assert(sizeof(PendingClear) == 4);
+  uint32_t clear;
+  std::memcpy(&clear, &p.pending_clear, 4);
+  uint16_t at;
+  static_assert(offsetof(MachineState, cursor_row) == offsetof(MachineState, cursor_col) + 1);
+  std::memcpy(&at, &st->cursor_col, 2);
+  if (clear != b.text_clear[row] || at != b.text_at[row] || !rows_known(p)) return false;
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  const unsigned same =
+      unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.text[row])))));
+  const unsigned upto = ends ^ (ends - 1);  // up to the first zero (all bits when there is none: no match)
+  if ((same & upto) != upto) return false;
+  std::memcpy(&st->cursor_col, &b.text_after[row], 2);
+  p.pending_clear.row = -1;
+  return true;
+}
+
+// A text whose 16-byte load would cross into the next page (which may not
+// be mapped) is copied first, up to its 16th character.
+[[gnu::noinline]] bool put_short_text_at_page_end(Process& p, const char* s) {
+  const size_t n = strnlen(s, 16);
+  if (n == 16) return false;
+  alignas(16) char copy[16] = {};
+  std::memcpy(copy, s, n);
+  return put_short_loaded(p, copy, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+}
+
+[[gnu::no_sanitize_address]] bool put_short_text(Process& p, const char* s) {
+  if (!p.fast_paths) return false;
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) [[unlikely]] return put_short_text_at_page_end(p, s);
+  return put_short_loaded(p, s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
 #else
+bool put_known_text(Process&, const char*) { return false; }
 bool put_short_text(Process&, const char*) { return false; }
 #endif
 
@@ -206,6 +266,7 @@ void put_chars_slow(const unsigned char* text, size_t n);
 
 // Writes n characters at the cursor in the window's colours.
 inline void put_chars(const unsigned char* text, size_t n) {
+  video_settle();
   if (!put_plain_run(proc(), text, n)) put_chars_slow(text, n);
 }
 
@@ -281,6 +342,7 @@ inline void put_chars(const unsigned char* text, size_t n) {
 
 void con_window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > SCREEN_COLS || bottom > SCREEN_ROWS || left > right || top > bottom) return;
+  video_settle();  // a clear taken is of the window and colours it was taken in
   ConsoleContext& w = proc().con;
   w.win_left = left;
   w.win_top = top;
@@ -290,17 +352,20 @@ void con_window(int left, int top, int right, int bottom) {
 }
 
 void con_text_color(int color) {
+  video_settle();
   uint8_t& a = proc().con.attr;
   a = uint8_t((a & 0x70) | (color & 0x8F));
 }
 
 void con_text_background(int color) {
+  video_settle();
   uint8_t& a = proc().con.attr;
   a = uint8_t((a & 0x8F) | ((color & 7) << 4));
 }
 
 void con_clear(void) {
   Process& p = proc();
+  video_settle();
   ConsoleContext& w = p.con;
   for (int r = w.win_top - 1; r < w.win_bottom; ++r)
     for (int c = w.win_left - 1; c < w.win_right; ++c) {
@@ -326,33 +391,67 @@ namespace {
   notify_output();
 }
 
+// A clear from (col, row) to column `end` in `attr`. This runs for every
+// byte a program like the print module sends, on a row whose cells from
+// some column on are blank already: only the cells before those are stored,
+// whole cells at a time.
+void clear_known(Process& p, int col, int row, int end, uint8_t attr) {
+  BlankRows& b = p.blank_rows;
+  b.text_clear[row] = ~0u;
+  int stop = end;
+  if (rows_known(p) && b.attr[row] == attr && b.to[row] >= end) stop = std::clamp<int>(b.from[row], col, end);
+  rows_after_own_write(p);
+  b.from[row] = uint8_t(col);
+  b.to[row] = uint8_t(end);
+  b.attr[row] = attr;
+  store_blanks(cell(p.st, col, row), stop - col, attr);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void pc::video_settle_pending(Process& p) {
+  const PendingClear k = p.pending_clear;
+  p.pending_clear.row = -1;
+  clear_known(p, k.col, k.row, k.end, k.attr);
+}
+
+namespace {
+
+// Takes a clear from the cursor at (col, row) to the window's right edge in
+// the current colours, to be stored when it is read. Stored as one word:
+// put_known_text reads it so, and four byte stores would not forward to
+// that load.
+inline void take_clear(Process& p, int col, int row) {
+  const uint32_t clear = uint32_t(row) | uint32_t(col) << 8 | uint32_t(p.con.win_right) << 16 | uint32_t(p.con.attr) << 24;
+  static_assert(sizeof(PendingClear) == 4 && offsetof(PendingClear, attr) == 3);
+  std::memcpy(static_cast<void*>(&p.pending_clear), &clear, 4);
+}
+
+// The steps of con_clear_eol other than taking the clear, out of line.
+[[gnu::noinline]] void clear_eol_steps(Process& p, int col, int row) {
+  video_settle();
+  if (!p.fast_paths) return clear_eol_plain(p, col, row, p.con.win_right - col);
+  const bool screen_wanted = p.events_wanted >> EV_SCREEN & 1;
+  if (!screen_wanted && !p.frontend) return take_clear(p, col, row);
+  clear_known(p, col, row, p.con.win_right, p.con.attr);
+  if (screen_wanted) raise_screen();
+}
+
 }  // namespace
 
 void con_clear_eol(void) {
   Process& p = proc();
   MachineState* st = p.st;
-  int col = cursor_col(st), row = cursor_row(st);
-  int n = p.con.win_right - col;
-  if (n <= 0) return;
-  // This runs for every byte a program like the print module sends, on a
-  // row whose cells from some column on are blank already: only the cells
-  // before those are stored, whole cells at a time.
-  if (p.fast_paths) {
-    const int end = p.con.win_right;
-    const uint8_t attr = p.con.attr;
-    const bool screen_wanted = p.events_wanted >> EV_SCREEN & 1;
-    BlankRows& b = p.blank_rows;
-    int stop = end;
-    if (rows_known(p) && b.attr[row] == attr && b.to[row] >= end) stop = std::clamp<int>(b.from[row], col, end);
-    rows_after_own_write(p);
-    b.from[row] = uint8_t(col);
-    b.to[row] = uint8_t(end);
-    b.attr[row] = attr;
-    store_blanks(cell(st, col, row), stop - col, attr);
-    if (screen_wanted) raise_screen();
+  const int col = cursor_col(st), row = cursor_row(st);
+  if (p.con.win_right - col <= 0) return;
+  // With the fast paths and nobody drawing the screen, the clear is taken
+  // and stored when the next write or reader comes: the text written next
+  // most often finds the row as the clear and it would leave it.
+  if (p.fast_paths && !(p.events_wanted >> EV_SCREEN & 1) && !p.frontend && p.pending_clear.row < 0) {
+    take_clear(p, col, row);
     return;
   }
-  clear_eol_plain(p, col, row, n);
+  clear_eol_steps(p, col, row);
 }
 
 void con_goto_xy(int x, int y) {
@@ -409,10 +508,21 @@ namespace {
 
 }  // namespace
 
-void con_put_text(const char* s) {
-  Process& p = proc();
+namespace {
+
+// con_put_text after its fastest path, out of line: the registers it needs
+// would cost that path a frame.
+[[gnu::noinline]] void put_text_stored(Process& p, const char* s) {
   if (!put_short_text(p, s)) return put_text_steps(s);
   if (p.events_wanted >> EV_SCREEN & 1) raise_screen();
+}
+
+}  // namespace
+
+void con_put_text(const char* s) {
+  Process& p = proc();
+  if (put_known_text(p, s)) return;  // only with a clear taken: nobody wants the screen event
+  put_text_stored(p, s);
 }
 
 int con_printf(const char* fmt, ...) {
@@ -437,6 +547,7 @@ int con_printf(const char* fmt, ...) {
 
 void con_teletype(const char* text, unsigned length) {
   MachineState* st = proc().st;
+  video_settle();
   for (unsigned i = 0; i < length; ++i) {
     unsigned char ch = (unsigned char)text[i];
     int col = cursor_col(st), row = cursor_row(st);

@@ -126,6 +126,7 @@ int gfx_init(int driver, int mode, const char* dir) {
   }
 
   MachineState* st = proc().st;
+  video_settle();
   g = GfxContext();
   g.initialised = g.graphics_shown = true;
   g.dir = folder;

@@ -2,8 +2,14 @@
 // cursor, and the teletype device behind standard output.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/video/cp437.h"
@@ -11,8 +17,14 @@
 
 namespace {
 
-uint8_t ch_at(int col, int row) { return pc::proc().st->video[((row - 1) * 80 + col - 1) * 2]; }
-uint8_t attr_at(int col, int row) { return pc::proc().st->video[((row - 1) * 80 + col - 1) * 2 + 1]; }
+// Video memory as a reader outside the console sees it: a clear the console
+// has taken and not stored yet is stored first.
+const uint8_t* video() {
+  pc::video_settle();
+  return pc::proc().st->video;
+}
+uint8_t ch_at(int col, int row) { return video()[((row - 1) * 80 + col - 1) * 2]; }
+uint8_t attr_at(int col, int row) { return video()[((row - 1) * 80 + col - 1) * 2 + 1]; }
 std::string text_at(int col, int row, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += char(ch_at(col + i, row));
@@ -252,7 +264,7 @@ TEST_F(Console, FastPathsLeaveTheCellsOfThePlainSteps) {
     if (step == 1) con_clear_eol();
     if (step == 2) con_printf("%s", text);
     if (step == 3) con_put_char(text[0]);
-    return std::string(reinterpret_cast<const char*>(st->video), 80 * 25 * 2) + char(st->cursor_col) + char(st->cursor_row);
+    return std::string(reinterpret_cast<const char*>(video()), 80 * 25 * 2) + char(st->cursor_col) + char(st->cursor_row);
   };
   for (const Start& s : starts)
     for (const char* text : texts)
@@ -262,6 +274,170 @@ TEST_F(Console, FastPathsLeaveTheCellsOfThePlainSteps) {
         EXPECT_EQ(run(s, text, true, step), plain);
       }
   pc::proc().fast_paths = true;
+}
+
+// A clear to the end of the row is taken and stored when something reads or
+// writes the screen next; a short text written after it at its place is
+// remembered with it, and the same two again store nothing. Whatever comes
+// between them and in what order, the cells and the cursor are those of the
+// plain steps, round after round.
+TEST_F(Console, TakenClearsAndRememberedTextsLeaveTheCellsOfThePlainSteps) {
+  // A text right before the end of a page, the next page not readable.
+  const long page = sysconf(_SC_PAGESIZE);
+  char* pages = static_cast<char*>(mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, size_t(page), PROT_NONE), 0);
+  char* at_page_end = pages + page - 6;
+  std::memcpy(at_page_end, "a 7 %", 6);
+
+  auto line = [](int y, const char* text) {
+    con_goto_xy(2, y);
+    con_clear_eol();
+    con_put_text(text);
+  };
+  const struct {
+    const char* name;
+    std::function<void(int round)> round;
+  } cases[] = {
+      {"a progress line and an Esc line, the number changing in round 3",
+       [&](int r) {
+         line(7, r < 3 ? "41 % Complete" : "42 % Complete");
+         line(8, "Esc to Cancel");
+       }},
+      {"a shorter text after a longer one", [&](int r) { line(7, r % 2 ? "100 % Complete" : "9 % Complete"); }},
+      {"a text of 16 characters or more", [&](int) { line(7, "0123456789abcdefgh"); }},
+      {"a text with a carriage return", [&](int) { line(7, "ab\rcd"); }},
+      {"an empty text", [&](int) { line(7, ""); }},
+      {"a text at the end of a page", [&](int) { line(7, at_page_end); }},
+      {"the text further along the row in round 2, elsewhere in round 4",
+       [&](int r) {
+         con_goto_xy(2, 7);
+         con_clear_eol();
+         if (r == 2) con_goto_xy(4, 7);
+         if (r == 4) con_goto_xy(5, 4);
+         con_put_text("41 % Complete");
+       }},
+      {"other colours between the clear and the text, from round 3 on",
+       [&](int r) {
+         con_text_color(14);
+         con_goto_xy(2, 7);
+         con_clear_eol();
+         con_text_color(r < 3 ? 4 : 2);
+         con_put_text("41 % Complete");
+       }},
+      {"a narrower window between the clear and the text, in round 3",
+       [&](int r) {
+         con_window(20, 10, 60, 18);
+         con_goto_xy(2, 7);
+         con_clear_eol();
+         if (r == 3) con_window(20, 10, 30, 18);  // the same column, the text no longer fits
+         con_goto_xy(2, 7);
+         con_put_text("41 % Complete");
+       }},
+      {"a character, a format, the teletype after the clear",
+       [&](int r) {
+         line(7, "41 % Complete");
+         con_goto_xy(2, 7);
+         con_clear_eol();
+         if (r == 1) con_put_char('x');
+         if (r == 2) con_printf("%d %%", 41);
+         if (r == 3) con_teletype("tt", 2);
+       }},
+      {"two clears, then a text",
+       [&](int) {
+         con_goto_xy(2, 7);
+         con_clear_eol();
+         con_goto_xy(2, 8);
+         con_clear_eol();
+         con_put_text("x");
+       }},
+      {"a row written by a short text after round 1, by the plain steps after round 3",
+       [&](int r) {
+         line(7, "41 % Complete");
+         line(8, "Esc to Cancel");
+         con_goto_xy(3, 8);
+         if (r == 1) con_put_text("z");
+         if (r == 3) con_put_text("z\rz");
+       }},
+      {"a row written by another process after round 1",
+       [&](int r) {
+         line(7, "41 % Complete");
+         line(8, "Esc to Cancel");
+         if (r != 1) return;
+         pc::Process* me = pc::g_proc;
+         pc::Process other;
+         other.st = me->st;
+         other.con = me->con;
+         pc::g_proc = &other;
+         con_goto_xy(3, 8);
+         con_put_text("other");
+         pc::g_proc = me;
+       }},
+  };
+  pc::MachineState* st = m.st();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> screens[2];
+    for (bool fast : {false, true}) {
+      for (int i = 0; i < 80 * 25; ++i) {
+        st->video[i * 2] = uint8_t('a' + i % 26);
+        st->video[i * 2 + 1] = uint8_t(i % 251);
+      }
+      ++st->video_writes;  // written behind the console's back: what it knew is stale
+      pc::proc().fast_paths = fast;
+      con_window(20, 10, 60, 18);
+      con_text_color(14);
+      con_text_background(1);
+      for (int r = 1; r <= 5; ++r) {
+        c.round(r);
+        screens[fast].push_back(std::string(reinterpret_cast<const char*>(video()), 80 * 25 * 2) + char(st->cursor_col) +
+                                char(st->cursor_row));
+      }
+    }
+    for (size_t r = 0; r < screens[0].size(); ++r) EXPECT_EQ(screens[1][r], screens[0][r]) << "round " << r + 1;
+  }
+  pc::proc().fast_paths = true;
+  munmap(pages, size_t(page) * 2);
+}
+
+// Whoever reads the screen after a clear was taken finds it stored: a
+// subscriber to any event, the next run on the machine, the text mode's reset.
+TEST_F(Console, ATakenClearIsStoredBeforeTheScreenIsRead) {
+  struct Copier : pc::EventSubscriber {
+    std::string row;
+    void on_event(const pc::MachineEvent&) override {
+      for (int c = 19; c < 29; ++c) row += char(pc::proc().st->video[(6 * 80 + c) * 2]);
+    }
+  };
+  auto take_clear = [] {
+    con_window(1, 1, 80, 25);
+    con_goto_xy(1, 7);
+    con_put_text("0123456789012345678901234567890123456789");
+    con_goto_xy(20, 7);
+    con_clear_eol();
+  };
+  auto row_as_stored = [&] { return std::string(reinterpret_cast<const char*>(m.st()->video) + (6 * 80 + 19) * 2, 20); };
+
+  take_clear();
+  Copier copier;
+  copier.wanted = uint64_t(1) << pc::EV_BEEP;
+  pc::event_subscribe(&copier);
+  pc::MachineEvent(pc::EV_BEEP).raise();
+  pc::event_unsubscribe(&copier);
+  EXPECT_EQ(copier.row, std::string(10, ' ')) << "an event";
+
+  take_clear();
+  con_text_background(2);  // the clear is in the colours it was taken in
+  std::string dir = m.dir(), err;
+  pc::machine_detach();
+  ASSERT_TRUE(pc::machine_attach(dir, err)) << err;
+  EXPECT_EQ(row_as_stored(), std::string(" \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07", 20)) << "the next run";
+
+  con_text_background(4);
+  take_clear();
+  pc::machine_text_mode(m.st());
+  pc::video_settle();
+  EXPECT_EQ(row_as_stored(), std::string(" \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07", 20)) << "the text mode";
 }
 
 // A clear to the end of the row stores only the cells before those its

@@ -155,6 +155,7 @@ TEST(StateHotReads, ConsoleWritesStayOnScreenWithCursorOutside) {
   last[0] = 'Z';
   m.st()->cursor_col = m.st()->cursor_row = 255;
   con_clear_eol();
+  pc::video_settle();  // read as a reader outside the console reads
   EXPECT_EQ(last[0], ' ');
 }
 
