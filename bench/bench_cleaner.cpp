@@ -10,6 +10,10 @@
 // subdirectories each); every directory holds the same share of the files.
 // A further run of each counts the system calls per file (perf stat or
 // strace -c, whichever is there); the goal is at most 7 for the cleaner.
+// A third copy is emptied by a C loop that makes only the host calls the
+// cleaner's steps cannot do without, relative to open directories: the
+// floor of any faithful cleaner on that file system.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "common/guard_word.h"
+#include "platform/dos/host_xattr.h"
 #include "platform/machine/machine.h"
 #include "bench/bench_machine.h"
 
@@ -83,6 +88,57 @@ bool make_tree(const std::string& root, int files, int dirs) {
   return true;
 }
 
+// Empties the directory open as `dir` (host path `path`) and removes it
+// from `parent`, with the calls the cleaner's steps need for each entry:
+// find-next's status and DOS attributes (a hidden or system file is not
+// found), the attribute store before the delete (a crash between the two
+// must leave it stored), the delete; a directory is opened, emptied and
+// removed. What reading the directory costs is the same as for rm -rf.
+bool remove_at_floor(int parent, int dir, const std::string& path, const std::string& name) {
+  DIR* d = ::fdopendir(dir);
+  if (!d) return false;
+  bool ok = true;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  for (const std::string& n : names) {
+    std::string entry = path + "/" + n;
+    struct stat sb;
+    char attrs[16];
+    if (::fstatat(dir, n.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) ok = false;
+    pc::host_getxattr(pc::HostEntry{dir, n, entry}, "user.dos.attrib", attrs, sizeof attrs);
+    if (S_ISDIR(sb.st_mode)) {
+      int sub = ::openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      ok = sub >= 0 && remove_at_floor(dir, sub, entry, n) && ok;
+    } else {
+      ok = pc::host_setxattr(pc::HostEntry{dir, n, entry}, "user.dos.attrib", "0x00", 4) == 0 && ok;
+      ok = ::unlinkat(dir, n.c_str(), 0) == 0 && ok;
+    }
+  }
+  ::closedir(d);
+  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+// Seconds for the floor loop to remove the tree at `root`; -1 when it
+// failed. It runs attached to the machine in `machine_dir`, as the host
+// calls of the DOS layer do.
+double floor_run(const std::string& machine_dir, const std::string& root) {
+  std::string err;
+  if (!pc::machine_open(machine_dir, {}, true, err)) {
+    std::fprintf(stderr, "bench_cleaner: %s\n", err.c_str());
+    return -1;
+  }
+  fs::path p(root);
+  int parent = ::open(p.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  double t0 = now_s();
+  bool ok = parent >= 0 && dir >= 0 && remove_at_floor(parent, dir, root, p.filename().string());
+  double t = now_s() - t0;
+  if (parent >= 0) ::close(parent);
+  pc::machine_detach();
+  return ok ? t : -1;
+}
+
 // System calls of `words` (its children included) per file: counted by the
 // kernel's tracepoint through perf stat when perf may, else by strace -c
 // (which leaves out calls newer than itself, such as getxattrat). `how`
@@ -132,12 +188,13 @@ bool measure(const std::string& bin, const std::string& base, const char* fs_nam
     std::fprintf(stderr, "bench_cleaner: %s\n", err.c_str());
     return false;
   }
-  std::string dos_tree = dir + "/drives/c/OLD", host_tree = dir + "/copy";
+  std::string dos_tree = dir + "/drives/c/OLD", host_tree = dir + "/copy", floor_tree = dir + "/floor";
   std::vector<std::string> cleaner = {bin + "/dospc", "--headless", "--machine", dir, "--", bin + "/sovlan", "\\OLD",
                                       guard_word};
   std::vector<std::string> rm = {"/bin/rm", "-rf", host_tree};
   auto trees = [&] {
-    if (make_tree(dos_tree, files, dirs) && make_tree(host_tree, files, dirs)) return true;
+    if (make_tree(dos_tree, files, dirs) && make_tree(host_tree, files, dirs) && make_tree(floor_tree, files, dirs))
+      return true;
     std::fprintf(stderr, "bench_cleaner: cannot make the trees in %s\n", dir.c_str());
     return false;
   };
@@ -149,19 +206,22 @@ bool measure(const std::string& bin, const std::string& base, const char* fs_nam
   t0 = now_s();
   int rm_code = run(rm);
   double t_rm = now_s() - t0;
-  bool ok = code == 0 && rm_code == 0 && !fs::exists(dos_tree) && !fs::exists(host_tree);
+  double t_floor = floor_run(dir, floor_tree);
+  bool ok = code == 0 && rm_code == 0 && t_floor >= 0 && !fs::exists(dos_tree) && !fs::exists(host_tree) &&
+            !fs::exists(floor_tree);
 
   double calls_cleaner = -1, calls_rm = -1;
   const char* how = "no counter";
   if (ok && trees()) {
     calls_cleaner = calls_per_file(dir, cleaner, files, how);
     calls_rm = calls_per_file(dir, rm, files, how);
-    ok = !fs::exists(dos_tree) && !fs::exists(host_tree);
+    ok = floor_run(dir, floor_tree) >= 0 && !fs::exists(dos_tree) && !fs::exists(host_tree);
   }
   std::printf("%-6s %6d files in %5d directories: sovlan %.3f s, rm -rf %.3f s, ratio %.2f (goal %s); "
-              "system calls per file %.1f against %.1f (goal 7, %s)%s\n",
+              "floor %.3f s, ratio %.2f; system calls per file %.1f against %.1f (goal 7, %s)%s\n",
               fs_name, files, dirs, t_cleaner, t_rm, t_rm > 0 ? t_cleaner / t_rm : 0.0,
-              std::strcmp(fs_name, "tmpfs") == 0 ? "1.5" : "1.1", calls_cleaner, calls_rm, how, ok ? "" : "  FAILED");
+              std::strcmp(fs_name, "tmpfs") == 0 ? "1.5" : "1.1", t_floor, t_rm > 0 ? t_floor / t_rm : 0.0,
+              calls_cleaner, calls_rm, how, ok ? "" : "  FAILED");
   std::fflush(stdout);
   std::error_code ec;
   fs::remove_all(dir, ec);
