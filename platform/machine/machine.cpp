@@ -108,6 +108,7 @@ void machine_text_mode(MachineState* st) {
 }
 
 void machine_power_on(MachineState* st) {
+  if (g_proc && g_proc->st == st) video_settle();  // before the state it belongs to goes
   // The count of video writes goes on: a process still holding what it
   // remembered of the rows must not find its count again.
   const uint32_t video_writes = st->video_writes;
