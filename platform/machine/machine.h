@@ -164,10 +164,10 @@ struct BlankRows {
 };
 
 // A clear to the end of a row that the console has taken but not yet stored
-// (row < 0: none). Only headless, with the fast paths, and with nobody
-// drawing the screen: the text a program writes next at the same place is
-// most often the one the row already holds, and then nothing is stored at
-// all. Whatever reads video memory settles it first (video_settle).
+// (row < 0: none), with the fast paths: the text a program writes next at
+// the same place is most often the one the row already holds, and then
+// nothing is stored at all. Whatever reads video memory settles it first
+// (video_settle).
 struct PendingClear {
   int8_t row = -1;
   uint8_t col = 0, end = 0, attr = 0;  // 0-based first column, end column exclusive

@@ -431,10 +431,7 @@ inline void take_clear(Process& p, int col, int row) {
 [[gnu::noinline]] void clear_eol_steps(Process& p, int col, int row) {
   video_settle();
   if (!p.fast_paths) return clear_eol_plain(p, col, row, p.con.win_right - col);
-  const bool screen_wanted = p.events_wanted >> EV_SCREEN & 1;
-  if (!screen_wanted && !p.frontend) return take_clear(p, col, row);
-  clear_known(p, col, row, p.con.win_right, p.con.attr);
-  if (screen_wanted) raise_screen();
+  take_clear(p, col, row);
 }
 
 }  // namespace
@@ -444,10 +441,11 @@ void con_clear_eol(void) {
   MachineState* st = p.st;
   const int col = cursor_col(st), row = cursor_row(st);
   if (p.con.win_right - col <= 0) return;
-  // With the fast paths and nobody drawing the screen, the clear is taken
-  // and stored when the next write or reader comes: the text written next
-  // most often finds the row as the clear and it would leave it.
-  if (p.fast_paths && !(p.events_wanted >> EV_SCREEN & 1) && !p.frontend && p.pending_clear.row < 0) {
+  // With the fast paths the clear is taken and stored when the next write
+  // or reader comes: the text written next most often finds the row as the
+  // clear and it would leave it. A frontend draws after that text, not
+  // between the two (it draws at events, and a taken clear raises none).
+  if (p.fast_paths && p.pending_clear.row < 0) {
     take_clear(p, col, row);
     return;
   }
@@ -521,7 +519,10 @@ namespace {
 
 void con_put_text(const char* s) {
   Process& p = proc();
-  if (put_known_text(p, s)) return;  // only with a clear taken: nobody wants the screen event
+  if (put_known_text(p, s)) [[likely]] {
+    if (p.events_wanted >> EV_SCREEN & 1) raise_screen();  // a frontend draws at the text as before
+    return;
+  }
   put_text_stored(p, s);
 }
 

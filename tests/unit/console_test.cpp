@@ -440,6 +440,31 @@ TEST_F(Console, ATakenClearIsStoredBeforeTheScreenIsRead) {
   EXPECT_EQ(row_as_stored(), std::string(" \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07 \x07", 20)) << "the text mode";
 }
 
+// A frontend draws at the screen event. A progress line (a clear to the end
+// of the row, then its text) is drawn with its text every time, never blank
+// as it was between the two, and every text still raises the event.
+TEST_F(Console, AFrontendIsToldOfAProgressLineAfterItsText) {
+  struct Drawer : pc::EventSubscriber {
+    std::vector<std::string> rows;
+    void on_event(const pc::MachineEvent&) override {
+      std::string row;
+      for (int c = 20; c < 33; ++c) row += char(pc::proc().st->video[(15 * 80 + c) * 2]);
+      rows.push_back(row);
+    }
+  } drawer;
+  drawer.wanted = uint64_t(1) << pc::EV_SCREEN;
+  pc::event_subscribe(&drawer);
+  con_window(20, 10, 60, 18);
+  const char* texts[] = {"0 % Complete ", "0 % Complete ", "1 % Complete ", "1 % Complete "};
+  for (const char* text : texts) {
+    con_goto_xy(2, 7);
+    con_clear_eol();
+    con_put_text(text);
+  }
+  pc::event_unsubscribe(&drawer);
+  EXPECT_EQ(drawer.rows, std::vector<std::string>(texts, texts + 4));
+}
+
 // A clear to the end of the row stores only the cells before those its
 // process knows are blank; whatever wrote the row since, in this process or
 // in another one on the machine, the whole rest of the row is blank after it.
