@@ -120,7 +120,11 @@ class TerminalFrontend final : public Frontend {
   // program starts or hands over, waits, ends; throttled while it writes.
   void on_event(const MachineEvent& ev) override {
     Reason why;
-    if (frontend_flush_of(ev.type(), &why)) flush(why);
+    if (!frontend_flush_of(ev.type(), &why)) return;
+    // A frame is owed already: output in a burst (a byte loop raises an
+    // event for every write) reads the clock every 16th event only.
+    if (why == OUTPUT && behind_ && ++outputs_behind_ % 16 != 0) return;
+    flush(why);
   }
 
   void flush(Reason why) override {
@@ -375,6 +379,7 @@ class TerminalFrontend final : public Frontend {
   int64_t last_draw_ns_ = 0;
   int64_t last_byte_ns_ = 0;
   bool behind_ = false;  // console output since the last draw is not shown yet
+  unsigned outputs_behind_ = 0;  // output events while behind_
   bool ended_ = false;   // the last frame was drawn at the program's end
   int sixel_ = -1;       // graphics as sixel: -1 not decided yet
   SixelSize sixel_size_{};

@@ -94,8 +94,16 @@ int kbd_key_waiting(void) {
   if (p.fast_paths && !p.frontend && st->clock_virtual && st->time_ms == p.jobs_ticked_ms &&
       !script_release_pending(st))
     return st->kbd_head % KBD_RING_SLOTS == st->kbd_tail % KBD_RING_SLOTS ? 0 : 1;
-  if (p.frontend) p.frontend->pump_keys(0);
   clk_now_ms();
+  // Asking the frontend costs a poll of the terminal or the window: a
+  // program that polls between every byte it prints asks at most once per
+  // millisecond of machine time, and at least every 64th poll (the clock
+  // may stand still), so a key typed is seen within that.
+  if (p.frontend && (!p.fast_paths || st->time_ms != p.keys_asked_ms || ++p.polls_unasked >= 64)) {
+    p.keys_asked_ms = st->time_ms;
+    p.polls_unasked = 0;
+    p.frontend->pump_keys(0);
+  }
   script_release_due(p.st);
   return kbd_ring_empty(p.st) ? 0 : 1;
 }

@@ -202,6 +202,9 @@ struct Process {
   // Machine time of the last printer job tick on the virtual clock: at the
   // same time a tick finds nothing new to end.
   uint64_t jobs_ticked_ms = ~0ull;
+  // When a key poll last asked the frontend for keys, and the polls since.
+  uint64_t keys_asked_ms = ~0ull;
+  uint32_t polls_unasked = 0;
 };
 
 // The machine this process is attached to. Calling a service before

@@ -1,6 +1,8 @@
 // The keyboard ring, the key script's release rules, the clock and the speaker.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/clock.h"
 #include "platform/devices/kbd_ring.h"
 #include "platform/keyboard.h"
@@ -82,6 +84,46 @@ TEST(Keyboard, EchoWritesTheKeyOnTheConsole) {
   pc::kbd_ring_push(m.st(), 'Q');
   EXPECT_EQ(kbd_get_key_echo(), 'Q');
   EXPECT_EQ(m.st()->video[0], 'Q');
+}
+
+// A key poll asks the frontend for keys at most once per millisecond of
+// machine time and at least every 64th poll; the plain steps ask every time.
+// A key the frontend has is seen within that.
+TEST(Keyboard, APollAsksTheFrontendOncePerMillisecondOrEvery64thPoll) {
+  struct Keys : pc::Frontend {
+    int asked = 0, key_at = 0;
+    void on_event(const pc::MachineEvent&) override {}
+    void flush(Reason) override {}
+    bool pump_keys(int) override {
+      if (++asked == key_at) kbd_ring_push(pc::proc().st, 'k');
+      return true;
+    }
+  };
+  const struct {
+    const char* name;
+    bool fast, clock_moves;
+    int asked;  // in 640 polls
+  } cases[] = {{"clock standing", true, false, 10}, {"clock moving", true, true, 640}, {"plain steps", false, false, 640}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestMachine m;
+    pc::proc().fast_paths = c.fast;
+    auto keys = std::make_unique<Keys>();
+    Keys* k = keys.get();
+    pc::machine_set_frontend(std::move(keys));
+    auto poll = [&] {
+      if (c.clock_moves) ++m.st()->time_ms;
+      return kbd_key_waiting();
+    };
+    for (int i = 0; i < 640; ++i) EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(k->asked, c.asked);
+    k->key_at = k->asked + 1;  // the frontend has a key from its next ask on
+    int polls = 0;
+    while (!poll() && polls < 1000) ++polls;
+    EXPECT_LT(polls, c.fast && !c.clock_moves ? 64 : 1);
+    EXPECT_EQ(kbd_get_key(), 'k');
+    pc::machine_set_frontend(nullptr);
+  }
 }
 
 TEST(KeyboardDeathTest, AWaitWithNothingLeftEndsTheRunAsStalled) {
