@@ -1,4 +1,5 @@
 // The interpreter's output and the keys of its own questions.
+#include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "shell/shell.h"
 
@@ -13,7 +14,8 @@ void out(const std::string& s) { dos_fputs(s.c_str(), dos_stdout()); }
 void out_line(const std::string& s) { out(s + "\n"); }
 
 void say(const char* message) { out_line(message); }
-void say_no_such_drive() { say("Invalid drive specification"); }
+// A drive letter that names no drive: the DOS error text of that error.
+void say_no_such_drive() { say(dos_strerror(DOS_EINVDRV)); }
 
 int read_key() {
   if (g_input) {

@@ -152,7 +152,7 @@ TEST(Prompt, UnknownNamesAndBadInputGetDosMessages) {
       {"NOSUCH", "Bad command or file name\n"},
       {"A.TXT", "Bad command or file name\n"},
       {"CD \\NOWHERE", "Invalid directory\n"},
-      {"A:", "Invalid drive specification\n"},
+      {"A:", "Invalid drive specified\n"},
       {"TYPE", "Required parameter missing\n"},
       {"TYPE NOSUCH.TXT", "File not found\n"},
       {"DEL NOSUCH.*", "File not found\n"},
