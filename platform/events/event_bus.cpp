@@ -21,7 +21,6 @@ void recompute(Process& p) {
 
 void event_subscribe(EventSubscriber* s) {
   Process& p = proc();
-  video_settle();  // a clear taken while nobody wanted the screen is stored before anyone does
   p.subscribers.push_back(s);
   recompute(p);
 }

@@ -391,10 +391,10 @@ namespace {
   notify_output();
 }
 
-// A clear from (col, row) to column `end` in `attr`. This runs for every
-// byte a program like the print module sends, on a row whose cells from
-// some column on are blank already: only the cells before those are stored,
-// whole cells at a time.
+// Stores a clear from (col, row) to column `end` in `attr` (a taken clear
+// when it is settled). The row's cells from some column on are most often
+// blank already (a progress line before a shorter text): only the cells
+// before those are stored, whole cells at a time.
 void clear_known(Process& p, int col, int row, int end, uint8_t attr) {
   BlankRows& b = p.blank_rows;
   b.text_clear[row] = ~0u;
