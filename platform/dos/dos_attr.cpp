@@ -59,9 +59,11 @@ bool attr_store(const std::string& entry, int attributes, int& dos_err) {
 }
 
 bool attr_store(const HostEntry& entry, int attributes, int& dos_err) {
-  char buf[8];
-  int n = std::snprintf(buf, sizeof buf, "0x%02x", attributes & kSettable);
-  if (host_setxattr(entry, kXattr, buf, (size_t)n) != 0) {
+  // "0x%02x", written by hand: a cleaner stores it for every file.
+  static constexpr char kHex[] = "0123456789abcdef";
+  int a = attributes & kSettable;
+  const char buf[4] = {'0', 'x', kHex[a >> 4], kHex[a & 15]};
+  if (host_setxattr(entry, kXattr, buf, sizeof buf) != 0) {
     dos_err = dos_error_from_host(errno);
     return false;
   }
@@ -97,7 +99,8 @@ int dos_set_attributes(const char* path, int attributes) {
   DosHere here;
   if (!(attributes & ~kSettable) && dos_spelling_here(path, here) &&
       attr_store(HostEntry{here.dir_fd, here.name, here.host}, attributes, err)) {
-    ctx.attrs_stored_host = here.host;
+    ctx.attrs_stored_dir = here.dir->target;
+    ctx.attrs_stored_name = here.name;
     ctx.attrs_stored = attributes;
     return 0;
   }

@@ -55,14 +55,17 @@ struct DosContext {
   // Host file that standard input comes from (dos_redirect_stdin); "" for
   // the keyboard.
   std::string stdin_target;
-  // The kernel has no getxattrat/setxattrat: attributes go by path.
-  bool no_xattr_at = false;
+  // The kernel's getxattrat/setxattrat: 0 not asked yet, 1 there, -1
+  // missing (attributes then go by path).
+  int xattr_at = 0;
   // The attributes this process last stored on a name of the current
-  // directory, and that entry's host path: a delete of the same name next
-  // (set the attributes to normal, then delete, as a cleaner does for each
-  // file) decides on them without reading them back. Forgotten by every
-  // service that could change them otherwise (attr_memo_forget).
-  std::string attrs_stored_host;
+  // directory, that name and its directory's host path: a delete of the
+  // same name next (set the attributes to normal, then delete, as a
+  // cleaner does for each file) decides on them without reading them back.
+  // Forgotten by every service that could change them otherwise
+  // (attr_memo_forget).
+  std::string attrs_stored_dir;
+  std::string attrs_stored_name;
   int attrs_stored = -1;
 };
 

@@ -203,7 +203,7 @@ int dos_delete(const char* path) {
   DosHere here;
   if (dos_spelling_here(path, here)) {
     bool known = true;
-    int a = stored >= 0 && here.host == ctx.attrs_stored_host
+    int a = stored >= 0 && here.name == ctx.attrs_stored_name && here.dir->target == ctx.attrs_stored_dir
                 ? stored
                 : attr_of_host_entry(HostEntry{here.dir_fd, here.name, here.host}, false, known);
     int at = here.dir_fd >= 0 ? here.dir_fd : AT_FDCWD;
@@ -213,7 +213,7 @@ int dos_delete(const char* path) {
       struct stat sb;
       if (::fstatat(at, name, &sb, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(sb.st_mode)) return dos_fail(DOS_EACCES);
     } else if (known && ::unlinkat(at, name, 0) == 0) {
-      dir_memo_forget(here.drive, here.dos_path);  // a link may have stood for a directory
+      dir_memo_forget(here.drive, here.dos_path());  // a link may have stood for a directory
       return 0;
     }
   }

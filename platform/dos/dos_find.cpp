@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ constexpr char kMagic[4] = {'F', 'N', 'D', '1'};
 
 struct Entry {
   std::string dos;   // "NAME.EXT" in upper case, "." or ".."
-  std::string host;  // host path of the entry
+  std::string host;  // host path of "." and ".."; "" for the others, which go by name
   std::string name;  // its host name in the directory ("" for "." and "..")
 };
 
@@ -59,6 +60,7 @@ struct CloseDir {
 
 struct Search {
   std::string root;            // the drive's root on the host
+  std::string path;            // the directory listed, on the host
   std::vector<Entry> entries;
   // The directory stays open while the search lives, so that each entry is
   // looked at by its name in it rather than by its whole path.
@@ -71,7 +73,17 @@ struct Search {
 // finds no more files.
 constexpr size_t kMaxSearches = 128;
 
+// The DOS time and date of the last modification time converted: the
+// files of a directory were mostly written in the same second, and the
+// local time conversion costs more than the rest of an entry.
+struct TimeMemo {
+  bool known = false;
+  time_t t = 0;
+  uint16_t time = 0, date = 0;
+};
+
 struct SearchTable : ServiceState {
+  TimeMemo last_time;
   uint32_t next_id = 1;
   std::list<uint32_t> lru;  // most recently used first
   std::unordered_map<uint32_t, std::pair<Search, std::list<uint32_t>::iterator>> live;
@@ -112,12 +124,18 @@ SearchTable& searches() {
 
 // An 8.3 name as DOS compares it: 8 name and 3 extension characters, blank
 // padded, upper case.
-using Fcb = std::string;
+using Fcb = std::array<char, 11>;
+
+Fcb blank_fcb() {
+  Fcb f;
+  f.fill(' ');
+  return f;
+}
 
 Fcb fcb_of_name(std::string_view n) {
-  Fcb f(11, ' ');
+  Fcb f = blank_fcb();
   if (n == "." || n == "..") {
-    f.replace(0, n.size(), n);
+    std::memcpy(f.data(), n.data(), n.size());
     return f;
   }
   size_t dot = n.find('.');
@@ -141,7 +159,7 @@ void fill_pattern(std::string_view part, Fcb& f, size_t at, size_t width) {
 
 Fcb fcb_of_pattern(std::string_view p) {
   if (p == "." || p == "..") return fcb_of_name(p);
-  Fcb f(11, ' ');
+  Fcb f = blank_fcb();
   size_t dot = p.find('.');
   fill_pattern(p.substr(0, dot), f, 0, 8);
   if (dot != std::string_view::npos) fill_pattern(p.substr(dot + 1), f, 8, 3);
@@ -156,30 +174,41 @@ bool fcb_match(const Fcb& pattern, const Fcb& name) {
 
 // ---- Listing --------------------------------------------------------------
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = dos_upper(c);
-  return r;
-}
-
 // Lists `dir` (host) for the entries that match `pattern`. Host names that
 // are no DOS names are listed by their short names; of several that fold to one DOS name
 // the one that sorts first byte-wise is seen, as lookups see it.
 bool list_directory(DIR* d, const std::string& dir, bool with_dots, const Fcb& pattern,
                     std::vector<Entry>& out) {
-  std::vector<std::pair<std::string, std::string>> found;  // DOS name, host name
-  std::vector<std::string> all;  // every host name: the long ones are seen by their short names
+  // Every host name, and each DOS name in upper case beside it: the names
+  // are read once and sorted as views of these.
+  std::vector<std::string> all;
+  bool any_long = false;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
     all.emplace_back(n);
-    if (!dos_name_valid(n)) continue;
-    std::string dos = upper(n);
-    if (fcb_match(pattern, fcb_of_name(dos))) found.emplace_back(std::move(dos), std::string(n));
+    any_long |= !dos_name_valid(n);
   }
-  for (ShortName& sn : short_names_assign(all))
-    if (fcb_match(pattern, fcb_of_name(sn.dos))) found.emplace_back(std::move(sn.dos), std::move(sn.host));
+  struct DosName {
+    char text[13];
+  };
+  std::vector<DosName> upper(all.size());
+  std::vector<std::pair<std::string_view, std::string_view>> found;  // DOS name, host name
+  found.reserve(all.size());
+  for (size_t i = 0; i < all.size(); i++) {
+    const std::string& n = all[i];
+    if (any_long && !dos_name_valid(n)) continue;
+    char* dos = upper[i].text;
+    for (size_t k = 0; k < n.size(); k++) dos[k] = dos_upper(n[k]);  // a DOS name: 12 characters at most
+    std::string_view up(dos, n.size());
+    if (fcb_match(pattern, fcb_of_name(up))) found.emplace_back(up, n);
+  }
+  std::vector<ShortName> shorts;
+  if (any_long) shorts = short_names_assign(all);
+  for (const ShortName& sn : shorts)
+    if (fcb_match(pattern, fcb_of_name(sn.dos))) found.emplace_back(sn.dos, sn.host);
   std::sort(found.begin(), found.end());
+  out.reserve(found.size() + 2);
   if (with_dots) {
     std::string parent = dir.substr(0, dir.rfind('/'));
     if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", dir, ""});
@@ -187,7 +216,7 @@ bool list_directory(DIR* d, const std::string& dir, bool with_dots, const Fcb& p
   }
   for (size_t i = 0; i < found.size(); i++) {
     if (i > 0 && found[i].first == found[i - 1].first) continue;
-    out.push_back({found[i].first, dir + "/" + found[i].second, found[i].second});
+    out.push_back({std::string(found[i].first), "", std::string(found[i].second)});
   }
   return true;
 }
@@ -215,17 +244,37 @@ void dos_time_of(time_t t, uint16_t& time, uint16_t& date) {
   time = (uint16_t)((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
+void dos_time_of(time_t t, uint16_t& time, uint16_t& date, TimeMemo& memo) {
+  if (memo.known && memo.t == t) {
+    time = memo.time;
+    date = memo.date;
+    return;
+  }
+  dos_time_of(t, time, date);
+  memo = {true, t, time, date};
+}
+
 // Fills `rec` from entry `e` when it still exists and the search attribute
 // lets it through.
-bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindRecord* rec) {
+bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindRecord* rec, TimeMemo& times) {
   struct stat sb;
   int dir_fd = s.dir && !e.name.empty() ? ::dirfd(s.dir.get()) : -1;
-  if ((dir_fd >= 0 ? ::fstatat(dir_fd, e.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) : ::lstat(e.host.c_str(), &sb)) != 0)
+  // The entry's whole host path, made only where a host call goes by path:
+  // a search looks at every entry by its name in the open directory.
+  std::string made;
+  auto host = [&]() -> const std::string& {
+    if (e.name.empty()) return e.host;
+    if (made.empty()) made = s.path + "/" + e.name;
+    return made;
+  };
+  if ((dir_fd >= 0 ? ::fstatat(dir_fd, e.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) : ::lstat(host().c_str(), &sb)) != 0)
     return false;  // deleted since the search began
   int attrib = DOS_A_DIREC;
   if (e.dos != "." && e.dos != "..") {
     bool known;
-    attrib = attr_of_host_entry(HostEntry{dir_fd, e.name, e.host}, S_ISDIR(sb.st_mode), known);
+    static const std::string by_name;  // no path: the kernel's *xattrat calls take the name
+    const std::string& path = dir_fd >= 0 && dos_ctx().xattr_at == 1 ? by_name : host();
+    attrib = attr_of_host_entry(HostEntry{dir_fd, e.name, path}, S_ISDIR(sb.st_mode), known);
   }
   // Hidden, system and directory entries only when asked for; a volume
   // label never.
@@ -234,13 +283,13 @@ bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindReco
   // A link is listed as the plain file it is; its size and time are its
   // target's when that is a file inside the drive.
   if (S_ISLNK(sb.st_mode)) {
-    std::string real = real_path(e.host);
+    std::string real = real_path(host());
     struct stat tb;
     if (!real.empty() && inside(real, s.root) && ::stat(real.c_str(), &tb) == 0 && S_ISREG(tb.st_mode))
       sb = tb;
   }
   rec->attrib = (uint8_t)attrib;
-  dos_time_of(sb.st_mtime, rec->time, rec->date);
+  dos_time_of(sb.st_mtime, rec->time, rec->date, times);
   rec->size = S_ISREG(sb.st_mode) ? (uint32_t)std::min<off_t>(sb.st_size, 0xFFFFFFFF) : 0;
   std::memset(rec->name, 0, sizeof rec->name);
   std::memcpy(rec->name, e.dos.data(), std::min(e.dos.size(), sizeof rec->name - 1));
@@ -257,7 +306,7 @@ int advance(DosFindRecord* rec, int end_error) {
   if (!s) return dos_fail(end_error);
   while (st.next < s->entries.size()) {
     const Entry& e = s->entries[st.next++];
-    if (fill_record(*s, e, st.attrib, rec)) {
+    if (fill_record(*s, e, st.attrib, rec, table.last_time)) {
       std::memcpy(rec->reserved, &st, sizeof st);
       return 0;
     }
@@ -286,6 +335,7 @@ int dos_find_first(const char* pattern, int attrib, DosFindRecord* rec) {
 
   Search s;
   s.root = r.root;
+  s.path = dir;
   // A resolved directory's host path has its links resolved already: it is
   // the drive's root only when it is the root's path itself.
   s.dir.reset(::opendir(dir.c_str()));

@@ -23,10 +23,18 @@ namespace {
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Characters DOS does not allow in a name (besides controls and the dot,
-// which separates name and extension).
-bool forbidden_char(unsigned char c) {
-  return c < 0x20 || c >= 0x80 || std::strchr(" \"*+,/:;<=>?[\\]|", c) != nullptr;
-}
+// which separates name and extension), as a table: every name a listing
+// or a lookup sees is checked character by character.
+struct ForbiddenChars {
+  bool bad[256] = {};
+  constexpr ForbiddenChars() {
+    for (int c = 0; c < 256; c++) bad[c] = c < 0x20 || c >= 0x80;
+    for (const char* p = " \"*+,/:;<=>?[\\]|"; *p; p++) bad[(unsigned char)*p] = true;
+  }
+};
+constexpr ForbiddenChars kForbidden;
+
+bool forbidden_char(unsigned char c) { return kForbidden.bad[c]; }
 
 std::string upper(std::string_view s) {
   std::string r(s);
@@ -66,19 +74,19 @@ void split_into(std::string_view s, std::vector<std::string>& comps) {
 
 }  // namespace
 
-char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool dos_name_valid(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base)
-    if (forbidden_char((unsigned char)c) || c == '.') return false;
-  for (char c : ext)
-    if (forbidden_char((unsigned char)c) || c == '.') return false;
-  return true;
+  // One pass: 1-8 name characters, then at most one dot and 1-3 more.
+  size_t base = 0, ext = 0;
+  bool dot = false;
+  for (char ch : name) {
+    if (ch == '.') {
+      if (dot) return false;
+      dot = true;
+    } else if (forbidden_char((unsigned char)ch) || (dot ? ++ext > 3 : ++base > 8)) {
+      return false;
+    }
+  }
+  return base > 0 && (!dot || ext > 0);
 }
 
 std::string dos_name_cut(std::string_view name) {
@@ -234,23 +242,37 @@ bool resolve_here(std::string_view rest, DosResolved& out) {
 
 bool dos_spelling_here(const char* dos_path, DosHere& out) {
   std::string_view name = dos_path ? dos_path : "";
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
-    return false;
-  std::string key = upper(dos_name_cut(name));
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':') return false;
+  // The name cut to 8.3 (dos_name_cut) and upper-cased, in place.
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, std::min<size_t>(dot, 8)), ext;
+  if (dot != std::string_view::npos) {
+    ext = name.substr(dot + 1);
+    ext = ext.substr(0, std::min<size_t>(ext.find('.'), 3));
+  }
+  std::string& key = out.name;
+  key.assign(base);
+  if (!ext.empty()) key.append(1, '.').append(ext);
+  for (char& c : key) c = dos_upper(c);
   if (!dos_name_valid(key)) return false;
   MachineState* st = proc().st;
   int drive = (int)st->current_drive;
   const char* cwd = st->cwd[drive];
-  std::string here(cwd, strnlen(cwd, DOS_CWD_MAX));
-  const DosResolved* d = dir_memo_find(drive, here);
+  const DosResolved* d = dir_memo_find(drive, std::string(cwd, strnlen(cwd, DOS_CWD_MAX)));
   if (!d) return false;
   out.drive = drive;
   out.dir_fd = d->dir_fd;
-  out.name = key;
-  out.host = d->target + "/" + key;
-  out.dos_path = (d->is_root ? std::string() : here) + "\\" + key;
+  out.dir = d;
+  out.host.clear();
+  if (d->dir_fd < 0 || dos_ctx().xattr_at != 1) out.host = out.host_path();
   return true;
 }
+
+std::string DosHere::host_path() const { return dir->target + "/" + name; }
+
+std::string DosHere::dos_path() const { return (dir->is_root ? std::string() : dir->dos.substr(2)) + "\\" + name; }
 
 bool dos_resolve(const char* dos_path, DosResolved& out, int& dos_err) {
   out = DosResolved();

@@ -50,8 +50,13 @@ struct DosHere {
   int drive = 0;
   int dir_fd = -1;       // the current directory's descriptor (-1: use host)
   std::string name;      // the upper-case spelling
-  std::string host;      // the host entry of the upper-case spelling
-  std::string dos_path;  // "\DIR\NAME.EXT", without the drive
+  // The host entry of the upper-case spelling, filled only when the host
+  // calls go by path (no descriptor, or a kernel without the *xattrat
+  // calls): a cleaner asks for a name here twice for every file.
+  std::string host;
+  const DosResolved* dir = nullptr;  // the remembered current directory
+  std::string host_path() const;     // the host entry, always
+  std::string dos_path() const;      // "\DIR\NAME.EXT", without the drive
 };
 bool dos_spelling_here(const char* dos_path, DosHere& out);
 
@@ -67,7 +72,7 @@ std::string dos_drive_root(int drive);
 // ---- DOS names ----------------------------------------------------------
 
 // Upper case of a-z only, as DOS folds names.
-char dos_upper(char c);
+inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 // A valid 8.3 name: 1-8 name characters, optionally "." and 1-3 extension
 // characters, none of them a control, blank, wildcard, separator or one of
 // "+,;=[]|<>"; host names with bytes of 128 and up do not count as DOS names.

@@ -27,7 +27,11 @@ bool fault_injected(FaultKind kind, int* dos_error) {
   uint64_t n_kind = ++st->fault_counts[kind];
   uint64_t n_any = ++st->fault_counts[FAULT_KIND_COUNT];  // the slot after the kinds counts them all
 
-  const std::string& op = setting("faults.op");
+  // Asked for every file operation: the setting is looked up once. The
+  // map keeps its nodes, so a later change of the value is seen.
+  if (!p.fault_op) p.fault_op = &setting("faults.op");
+  const std::string& op = *p.fault_op;
+  if (op == "none") return false;
   uint64_t n;
   if (op == "any") {
     n = n_any;

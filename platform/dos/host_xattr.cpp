@@ -32,21 +32,29 @@ struct XattrArgs {  // struct xattr_args
 }  // namespace
 
 ssize_t host_getxattr(const HostEntry& e, const char* attr, void* buf, size_t size) {
-  if (e.dir_fd >= 0 && !dos_ctx().no_xattr_at) {
+  DosContext& ctx = dos_ctx();
+  if (e.dir_fd >= 0 && ctx.xattr_at >= 0) {
     XattrArgs args{(uint64_t)(uintptr_t)buf, (uint32_t)size, 0};
     long n = ::syscall(__NR_getxattrat, e.dir_fd, e.name.c_str(), AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
-    if (n >= 0 || errno != ENOSYS) return (ssize_t)n;
-    dos_ctx().no_xattr_at = true;  // an older kernel: by path from now on
+    if (n >= 0 || errno != ENOSYS) {
+      ctx.xattr_at = 1;
+      return (ssize_t)n;
+    }
+    ctx.xattr_at = -1;  // an older kernel: by path from now on
   }
   return ::lgetxattr(e.path.c_str(), attr, buf, size);
 }
 
 int host_setxattr(const HostEntry& e, const char* attr, const void* buf, size_t size) {
-  if (e.dir_fd >= 0 && !dos_ctx().no_xattr_at) {
+  DosContext& ctx = dos_ctx();
+  if (e.dir_fd >= 0 && ctx.xattr_at >= 0) {
     XattrArgs args{(uint64_t)(uintptr_t)buf, (uint32_t)size, 0};
     long r = ::syscall(__NR_setxattrat, e.dir_fd, e.name.c_str(), AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
-    if (r == 0 || errno != ENOSYS) return (int)r;
-    dos_ctx().no_xattr_at = true;
+    if (r == 0 || errno != ENOSYS) {
+      ctx.xattr_at = 1;
+      return (int)r;
+    }
+    ctx.xattr_at = -1;
   }
   return ::lsetxattr(e.path.c_str(), attr, buf, size, 0);
 }

@@ -205,6 +205,8 @@ struct Process {
   // When a key poll last asked the frontend for keys, and the polls since.
   uint64_t keys_asked_ms = ~0ull;
   uint32_t polls_unasked = 0;
+  // The faults.op setting, looked up at the first file operation.
+  const std::string* fault_op = nullptr;
 };
 
 // The machine this process is attached to. Calling a service before

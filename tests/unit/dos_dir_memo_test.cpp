@@ -205,7 +205,7 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
     SCOPED_TRACE(by_path ? "attributes by path" : "attributes by directory");
     make("HERE");
     make("FAR");
-    pc::dos_ctx().no_xattr_at = by_path;
+    pc::dos_ctx().xattr_at = by_path ? -1 : 0;
     ASSERT_EQ(dos_chdir("C:\\HERE"), 0);
     for (const char* name : names) {
       std::string full = std::string("C:\\FAR\\") + name;
@@ -242,7 +242,7 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
     std::filesystem::remove_all(on_c(m, "HERE"), ec);
     std::filesystem::remove_all(on_c(m, "FAR"), ec);
   }
-  pc::dos_ctx().no_xattr_at = false;
+  pc::dos_ctx().xattr_at = 0;
 }
 
 // A delete right after setting the attributes of the same name decides on
