@@ -1,7 +1,7 @@
 // The window: a thread of the launcher that owns the SDL video subsystem,
 // draws the machine's screen when a program says it changed (and at the
 // blink times), and puts typed keys into the keyboard ring.
-#include <SDL.h>
+#include "frontend/sdl/sdl_library.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -100,7 +100,7 @@ class Window {
   void run(std::promise<std::string>& opened) {
     // The picture is drawn in software into the window's own surface and
     // shown as it is (no OpenGL behind it: exact pixels, no GL threads).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    pc::sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #ifdef DOSPC_HAVE_XLIB
     // Before SDL's X11 driver starts: it keeps the handler it finds and
     // puts it back just before it closes its connections, so an error still
@@ -110,49 +110,49 @@ class Window {
     window_pass_over_x_errors();
 #endif
     // Video only: the sound output starts its own subsystem beside it.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
-      SDL_TLSCleanup();
+    if (pc::sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      opened.set_value(std::string("cannot open the window: ") + pc::sdl().SDL_GetError());
+      pc::sdl().SDL_TLSCleanup();
       return;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = pc::sdl().SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
       opened.set_value(std::string("cannot open the window: no display (SDL chose ") + (driver ? driver : "none") +
                        ")");
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      if (SDL_WasInit(0) == 0) SDL_Quit();
-      SDL_TLSCleanup();
+      pc::sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (pc::sdl().SDL_WasInit(0) == 0) pc::sdl().SDL_Quit();
+      pc::sdl().SDL_TLSCleanup();
       return;
     }
     int scale = opt_.scale;
     if (scale <= 0) {
       SDL_Rect usable{};
       scale = 2;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      if (pc::sdl().SDL_GetDisplayUsableBounds(0, &usable) == 0)
         while (scale > 1 && (usable.w < pc::SHOWN_W * scale || usable.h < pc::SHOWN_H * scale)) --scale;
     }
-    win_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::SHOWN_W * scale,
+    win_ = pc::sdl().SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::SHOWN_W * scale,
                             pc::SHOWN_H * scale, SDL_WINDOW_RESIZABLE);
     if (!win_) {
-      opened.set_value(std::string("cannot open the window: ") + SDL_GetError());
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      if (SDL_WasInit(0) == 0) SDL_Quit();
-      SDL_TLSCleanup();
+      opened.set_value(std::string("cannot open the window: ") + pc::sdl().SDL_GetError());
+      pc::sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (pc::sdl().SDL_WasInit(0) == 0) pc::sdl().SDL_Quit();
+      pc::sdl().SDL_TLSCleanup();
       return;
     }
-    SDL_SetWindowMinimumSize(win_, pc::SHOWN_W / 2, pc::SHOWN_H / 2);
-    wake_event_ = SDL_RegisterEvents(1);
+    pc::sdl().SDL_SetWindowMinimumSize(win_, pc::SHOWN_W / 2, pc::SHOWN_H / 2);
+    wake_event_ = pc::sdl().SDL_RegisterEvents(1);
     reader_ = std::thread([this] { read_rings(); });
-    SDL_StartTextInput();
+    pc::sdl().SDL_StartTextInput();
     // The window is up: the launcher goes on (its sound output is its own).
     opened.set_value("");
     loop();
     reader_.join();
-    SDL_DestroyWindow(win_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    pc::sdl().SDL_DestroyWindow(win_);
+    pc::sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last subsystem of the process ends SDL (its D-Bus connection too).
-    if (SDL_WasInit(0) == 0) SDL_Quit();
-    SDL_TLSCleanup();  // this thread is not one of SDL's own
+    if (pc::sdl().SDL_WasInit(0) == 0) pc::sdl().SDL_Quit();
+    pc::sdl().SDL_TLSCleanup();  // this thread is not one of SDL's own
   }
 
   std::string title() {
@@ -171,7 +171,7 @@ class Window {
       ssize_t n = read(screen_r_, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        SDL_TLSCleanup();
+        pc::sdl().SDL_TLSCleanup();
         return;
       }
       bool quit = false;
@@ -195,19 +195,19 @@ class Window {
       SDL_Event e{};
       e.type = wake_event_;
       e.user.code = quit ? 1 : 0;
-      SDL_PushEvent(&e);
+      pc::sdl().SDL_PushEvent(&e);
       if (quit) {
-        SDL_TLSCleanup();
+        pc::sdl().SDL_TLSCleanup();
         return;
       }
     }
   }
 
   void loop() {
-    uint32_t look_until = SDL_GetTicks() + kLookAgainMs;
+    uint32_t look_until = pc::sdl().SDL_GetTicks() + kLookAgainMs;
     bool quit = false;
     while (!quit) {
-      uint32_t now = SDL_GetTicks();
+      uint32_t now = pc::sdl().SDL_GetTicks();
       // Sleep until the next thing to do: a frame while output may be going
       // on, the next blink, a retry of keys waiting for room in the ring;
       // otherwise until an event comes.
@@ -219,22 +219,22 @@ class Window {
         if (timeout < 0 || int(next) < timeout) timeout = int(next);
       }
       SDL_Event e;
-      bool got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+      bool got = timeout < 0 ? pc::sdl().SDL_WaitEvent(&e) : pc::sdl().SDL_WaitEventTimeout(&e, timeout);
       while (got) {
         if (e.type == wake_event_) {
           if (e.user.code == 1) quit = true;
-          look_until = SDL_GetTicks() + kLookAgainMs;
+          look_until = pc::sdl().SDL_GetTicks() + kLookAgainMs;
         } else if (!handle(e)) {
           switch_off();
         }
-        got = SDL_PollEvent(&e);
+        got = pc::sdl().SDL_PollEvent(&e);
       }
       deliver();
       {
         std::lock_guard<std::mutex> lock(mu_);
         if (title_changed_) {
           title_changed_ = false;
-          SDL_SetWindowTitle(win_, (program_ + " - dospc " + machine_name()).c_str());
+          pc::sdl().SDL_SetWindowTitle(win_, (program_ + " - dospc " + machine_name()).c_str());
         }
       }
       draw_if_changed();
@@ -302,14 +302,14 @@ class Window {
   }
 
   void toggle_fullscreen() {
-    bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool full = pc::sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    pc::sdl().SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     shadow_.valid = false;
   }
 
   pc::BlinkPhase phase() const {
     if (!opt_.blink) return {};
-    uint32_t now = SDL_GetTicks();
+    uint32_t now = pc::sdl().SDL_GetTicks();
     return {(now / kCharBlinkMs) % 2 == 0, (now / kCursorBlinkMs) % 2 == 0};
   }
 
@@ -337,30 +337,30 @@ class Window {
     pc::BlinkPhase ph = phase();
     if (!changed(ph)) return;
     pc::picture_of_machine(st_, *font_, ph, picture_);
-    SDL_Surface* surface = SDL_GetWindowSurface(win_);
+    SDL_Surface* surface = pc::sdl().SDL_GetWindowSurface(win_);
     if (!surface) return;
     pc::Rect r = pc::picture_fit(surface->w, surface->h);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    pc::sdl().SDL_FillRect(surface, nullptr, pc::sdl().SDL_MapRGB(surface->format, 0, 0, 0));
     if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-      SDL_LockSurface(surface);
+      pc::sdl().SDL_LockSurface(surface);
       auto* px = static_cast<uint32_t*>(surface->pixels) + size_t(r.y) * size_t(surface->pitch / 4) + size_t(r.x);
       pc::picture_scale(picture_, px, r.w, r.h, surface->pitch / 4);
-      SDL_UnlockSurface(surface);
+      pc::sdl().SDL_UnlockSurface(surface);
     } else {
       scaled_.resize(size_t(r.w) * size_t(r.h));
       pc::picture_scale(picture_, scaled_.data(), r.w, r.h, r.w);
-      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), r.w, r.h, 32, r.w * 4,
+      SDL_Surface* src = pc::sdl().SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), r.w, r.h, 32, r.w * 4,
                                                             SDL_PIXELFORMAT_RGB888);
       SDL_Rect dst{r.x, r.y, r.w, r.h};
-      if (src) SDL_BlitSurface(src, nullptr, surface, &dst);
-      SDL_FreeSurface(src);
+      if (src) pc::sdl().SDL_UpperBlit(src, nullptr, surface, &dst);
+      pc::sdl().SDL_FreeSurface(src);
     }
-    SDL_UpdateWindowSurface(win_);
+    pc::sdl().SDL_UpdateWindowSurface(win_);
   }
 
   // Ctrl+F5: exactly what the window shows, as DIR/screenshot-N.png.
   void screenshot() {
-    SDL_Surface* surface = SDL_GetWindowSurface(win_);
+    SDL_Surface* surface = pc::sdl().SDL_GetWindowSurface(win_);
     pc::Rect r = surface ? pc::picture_fit(surface->w, surface->h) : pc::Rect{0, 0, pc::SHOWN_W, pc::SHOWN_H};
     std::string path;
     for (int n = 1;; ++n) {
@@ -418,6 +418,10 @@ bool window_start(pc::MachineState* st, const WindowOptions& opt, std::string& e
   // wait for keys that never come.
   if (!window_display_reachable()) {
     err = "cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  if (!pc::sdl_load(err)) {
+    err = "cannot open the window: " + err;
     return false;
   }
   // The run's processes are one group, so that switching off ends them all.

@@ -3,7 +3,11 @@
 // destroyed meanwhile (a screenshot or typing tool, a window manager)
 // would end the whole run. Such an error changes nothing of ours: it is
 // passed over.
+//
+// dospc does not link Xlib: it is loaded here, before SDL's X11 driver
+// loads the same library and finds the handler in place.
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include "window/window.h"
 
@@ -18,6 +22,12 @@ int pass_over(Display*, XErrorEvent* e) {
 
 namespace dospc {
 
-void window_pass_over_x_errors() { XSetErrorHandler(pass_over); }
+void window_pass_over_x_errors() {
+  // Kept loaded for the process: the handler lives in it.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!xlib) return;  // no Xlib: SDL's X11 driver cannot start either
+  auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  if (set_handler) set_handler(pass_over);
+}
 
 }  // namespace dospc

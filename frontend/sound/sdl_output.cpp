@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <SDL.h>
+#include "frontend/sdl/sdl_library.h"
 
 #include <chrono>
 #include <thread>
@@ -46,8 +46,8 @@ class SdlOutput final : public SoundOutput {
 
   bool open(int buffer, std::string& err) {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      err = SDL_GetError();
+    if (pc::sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      err = pc::sdl().SDL_GetError();
       return false;
     }
     initialised_ = true;
@@ -59,12 +59,12 @@ class SdlOutput final : public SoundOutput {
     want.callback = &SdlOutput::callback;
     want.userdata = this;
     // No changes allowed: SDL converts to what the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = pc::sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-      err = SDL_GetError();
+      err = pc::sdl().SDL_GetError();
       return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    pc::sdl().SDL_PauseAudioDevice(device_, 0);
     return true;
   }
 
@@ -72,25 +72,25 @@ class SdlOutput final : public SoundOutput {
     if (device_ != 0) {
       auto end = std::chrono::steady_clock::now() + kDrainLimit;
       while (std::chrono::steady_clock::now() < end) {
-        SDL_LockAudioDevice(device_);
+        pc::sdl().SDL_LockAudioDevice(device_);
         bool done = player_.played_out();
-        SDL_UnlockAudioDevice(device_);
+        pc::sdl().SDL_UnlockAudioDevice(device_);
         if (done) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       QuietStderr quiet;
-      SDL_CloseAudioDevice(device_);
+      pc::sdl().SDL_CloseAudioDevice(device_);
     }
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (initialised_) pc::sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (st_->speaker_sink == SINK_SDL) st_->speaker_sink = SINK_NONE;
   }
 
   const char* name() const override { return "sdl"; }
 
   ToneStart last_tone_start() const override {
-    SDL_LockAudioDevice(device_);
+    pc::sdl().SDL_LockAudioDevice(device_);
     SpeakerPlayer::Start s = player_.last_start();
-    SDL_UnlockAudioDevice(device_);
+    pc::sdl().SDL_UnlockAudioDevice(device_);
     return {s.count, s.change_ns, s.request_ns, s.stream_ns};
   }
 
@@ -111,6 +111,7 @@ class SdlOutput final : public SoundOutput {
 bool sound_output_has_sdl() { return true; }
 
 std::unique_ptr<SoundOutput> sdl_output_open(MachineState* st, uint32_t amplitude, int buffer, std::string& err) {
+  if (!sdl_load(err)) return nullptr;
   auto out = std::make_unique<SdlOutput>(st, amplitude, buffer);
   if (!out->open(buffer, err)) return nullptr;
   st->speaker_sink = SINK_SDL;
