@@ -8,7 +8,9 @@
 #include "platform/video/ega_palette.h"
 
 #ifdef DOSPC_HAVE_PNG
-#include <png.h>
+#include <csetjmp>
+
+#include "platform/recorder/png_library.h"
 #endif
 
 namespace pc {
@@ -16,21 +18,28 @@ namespace pc {
 bool write_ega_png(const std::string& path, int w, int h, const std::function<const uint8_t*(int y)>& row,
                    const std::string& what, std::string& err) {
 #ifdef DOSPC_HAVE_PNG
+  std::string why;
+  const PngLibrary* lib = png_library(why);
+  if (!lib) {
+    err = what + " skipped: " + why;
+    return false;
+  }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     err = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  png_structp png = lib->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? lib->png_create_info_struct(png) : nullptr;
+  // png_jmpbuf(png), through the loaded library.
+  if (!info || setjmp(*lib->png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+    lib->png_destroy_write_struct(&png, &info);
     std::fclose(f);
     err = "libpng failed on " + path;
     return false;
   }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  lib->png_init_io(png, f);
+  lib->png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) {
@@ -38,11 +47,11 @@ bool write_ega_png(const std::string& path, int w, int h, const std::function<co
     colours[i].green = png_byte(pc::EGA_PALETTE[i] >> 8);
     colours[i].blue = png_byte(pc::EGA_PALETTE[i]);
   }
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  lib->png_set_PLTE(png, info, colours, 16);
+  lib->png_write_info(png, info);
+  for (int y = 0; y < h; ++y) lib->png_write_row(png, const_cast<png_bytep>(row(y)));
+  lib->png_write_end(png, nullptr);
+  lib->png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) {
     err = "cannot write " + path + ": " + std::strerror(errno);
     return false;
