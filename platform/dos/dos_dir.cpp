@@ -4,6 +4,7 @@
 // change it makes is seen by the parent, as on DOS.
 #include "platform/dos_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,17 @@ int dos_chdir(const char* path) {
 int dos_rmdir(const char* path) {
   int err;
   if (fault_injected(FAULT_RMDIR, &err)) return dos_fail(err);
+  // A subdirectory of the current directory in its first spelling (a walk
+  // removing what it emptied): removed by its name in the remembered
+  // directory. It is never the current directory itself, and the host
+  // removes no link or file this way; whatever it refuses (another
+  // spelling, a link, entries left) the full path below decides and reports.
+  DosHere here;
+  if (dos_spelling_here(path, here) && here.dir_fd >= 0 &&
+      ::unlinkat(here.dir_fd, here.name.c_str(), AT_REMOVEDIR) == 0) {
+    dir_memo_forget(here.drive, here.dos_path());
+    return 0;
+  }
   DosResolved r;
   if (!dos_resolve(path, r, err)) return dos_fail(err);
   if (!r.exists) return dos_fail(DOS_ENOENT);

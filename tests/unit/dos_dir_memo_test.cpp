@@ -129,6 +129,36 @@ TEST_F(DirMemo, WhatTheProcessChangesIsNeverAnsweredFromMemory) {
   EXPECT_TRUE(dos_exists("IN_ELSE.TXT"));
   EXPECT_FALSE(dos_exists("IN_B.TXT"));
 
+  // A directory removed by its name here, as a walk removes what it
+  // emptied, and made again on the host: a current directory set to it
+  // behind the services' back finds the new one's entries.
+  mk("A/R");
+  put(on_c(m, "A/R/OLD.TXT"), "o");
+  ASSERT_EQ(dos_chdir("C:\\A\\R"), 0);
+  ASSERT_EQ(dos_chdir(".."), 0);
+  ASSERT_EQ(dos_delete("R\\OLD.TXT"), 0);
+  ASSERT_EQ(dos_rmdir("R"), 0);
+  mk("A/R");
+  put(on_c(m, "A/R/NEW.TXT"), "n");
+  std::strcpy(m.st()->cwd[2], "\\A\\R");
+  EXPECT_TRUE(dos_exists("NEW.TXT"));
+  ASSERT_EQ(dos_chdir("\\A"), 0);
+  // ... and no descriptor of a removed directory stays open (it would keep
+  // the directory's inode on the disk).
+  auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  ASSERT_EQ(dos_delete("R\\NEW.TXT"), 0);
+  ASSERT_EQ(dos_rmdir("R"), 0);
+  auto before = open_descriptors();
+  for (const char* sub : {"R1", "R2", "R3"}) {
+    ASSERT_EQ(dos_mkdir(sub), 0);
+    ASSERT_EQ(dos_chdir(sub), 0);
+    ASSERT_EQ(dos_chdir(".."), 0);
+    ASSERT_EQ(dos_rmdir(sub), 0);
+  }
+  EXPECT_EQ(open_descriptors(), before);
+
   // A link deleted: the directory it stood for is no longer reached by it.
   ASSERT_EQ(dos_chdir("\\A"), 0);
   ASSERT_EQ(dos_delete("B"), 0);
@@ -171,8 +201,8 @@ TEST_F(DirMemo, WhatTheProcessChangesIsNeverAnsweredFromMemory) {
   EXPECT_FALSE(dos_exists("IN_C.TXT"));
 }
 
-// Deleting and setting attributes by a name of the current directory takes
-// a short way; every kind of entry must come out as it does by the full
+// Deleting, removing a directory and setting attributes by a name of the
+// current directory takes a short way; every kind of entry must come out as it does by the full
 // path: the same result, the same error, the same host entries left.
 TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
   ::mkdir(m.host("outside").c_str(), 0755);
@@ -191,6 +221,7 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
     mk(d + "/RODIR");
     mk(d + "/FULL");
     put(on_c(m, d + "/FULL/X"), "x");
+    mk(d + "/lowdir");
     link(on_c(m, "ELSE/T.TXT"), d + "/LINK");
     link(on_c(m, "ELSE"), d + "/DLINK");
     link(m.host("outside/secret.txt"), d + "/OUT");
@@ -199,7 +230,7 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
     ASSERT_EQ(dos_set_attributes(("C:\\" + d + "\\RODIR").c_str(), DOS_A_RDONLY), 0);
   };
   const char* names[] = {"file.txt", "RO.TXT", "LOWER.TXT", "mixed.txt", "dir", "RODIR", "FULL", "LINK",
-                         "DLINK", "OUT", "DANGLE", "NONE.TXT", "A*.TXT", "RO.TXTX"};
+                         "DLINK", "OUT", "DANGLE", "NONE.TXT", "A*.TXT", "RO.TXTX", "LOWDIR"};
   const int attribute_sets[] = {DOS_A_NORMAL, DOS_A_HIDDEN | DOS_A_ARCH, DOS_A_DIREC};
   for (bool by_path : {false, true}) {  // with the kernel's *xattrat calls, and without
     SCOPED_TRACE(by_path ? "attributes by path" : "attributes by directory");
@@ -231,8 +262,15 @@ TEST_F(DirMemo, ShortWaysForNamesHereMatchTheFullPath) {
         dos_set_attributes(name, DOS_A_NORMAL);
         dos_set_attributes(full.c_str(), DOS_A_NORMAL);
       }
+      int r1 = dos_rmdir(name), e1 = dos_errno();
+      int r2 = dos_rmdir(full.c_str()), e2 = dos_errno();
+      EXPECT_EQ(r1, r2) << "rmdir " << name;
+      if (r1 != 0) {
+        EXPECT_EQ(e1, e2) << "rmdir " << name;
+      }
     }
-    for (const char* left : {"lower.txt", "Mixed.Txt", "DIR", "RODIR", "FULL/X", "LINK", "DLINK", "OUT", "DANGLE"})
+    for (const char* left :
+         {"lower.txt", "Mixed.Txt", "DIR", "RODIR", "FULL/X", "LINK", "DLINK", "OUT", "DANGLE", "lowdir", "FULL"})
       EXPECT_EQ(host_exists(on_c(m, std::string("HERE/") + left)), host_exists(on_c(m, std::string("FAR/") + left)))
           << left;
     EXPECT_TRUE(host_exists(m.host("outside/secret.txt")));
