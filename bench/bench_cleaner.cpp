@@ -12,7 +12,9 @@
 // strace -c, whichever is there); the goal is at most 7 for the cleaner.
 // A third copy is emptied by a C loop that makes only the host calls the
 // cleaner's steps cannot do without, relative to open directories: the
-// floor of any faithful cleaner on that file system.
+// floor of any faithful cleaner on that file system. The three run twice on
+// fresh trees, the second time in the opposite order, and the times of both
+// rounds are added.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -179,7 +181,8 @@ double calls_per_file(const std::string& dir, const std::vector<std::string>& wo
 }
 
 // One measurement: the cleaner on drive C: of a fresh machine in `base`
-// against rm -rf of the same tree beside it; then the system calls of both.
+// against rm -rf of the same tree beside it and the floor loop (the times of
+// two rounds added); then the system calls of both.
 bool measure(const std::string& bin, const std::string& base, const char* fs_name, int files, int dirs) {
   std::string dir = base + "/benchpc-XXXXXX";
   if (!mkdtemp(dir.data())) return false;
@@ -198,17 +201,31 @@ bool measure(const std::string& bin, const std::string& base, const char* fs_nam
     std::fprintf(stderr, "bench_cleaner: cannot make the trees in %s\n", dir.c_str());
     return false;
   };
-  if (!trees()) return false;
-  ::sync();
-  double t0 = now_s();
-  int code = run(cleaner);
-  double t_cleaner = now_s() - t0;
-  t0 = now_s();
-  int rm_code = run(rm);
-  double t_rm = now_s() - t0;
-  double t_floor = floor_run(dir, floor_tree);
-  bool ok = code == 0 && rm_code == 0 && t_floor >= 0 && !fs::exists(dos_tree) && !fs::exists(host_tree) &&
-            !fs::exists(floor_tree);
+  // Two rounds on fresh trees, the second in the opposite order: on a disk
+  // the first removal after the trees were made is the slowest (by up to a
+  // fifth on ext4), whichever tool it is.
+  double t_cleaner = 0, t_rm = 0, t_floor = 0;
+  bool ok = true;
+  for (int round = 0; round < 2 && ok; round++) {
+    if (!trees()) return false;
+    ::sync();
+    for (int step = 0; step < 3; step++) {
+      int which = round == 0 ? step : 2 - step;  // cleaner, rm, floor; then floor, rm, cleaner
+      double t0 = now_s();
+      if (which == 0) {
+        ok = run(cleaner) == 0 && ok;
+        t_cleaner += now_s() - t0;
+      } else if (which == 1) {
+        ok = run(rm) == 0 && ok;
+        t_rm += now_s() - t0;
+      } else {
+        double t = floor_run(dir, floor_tree);
+        ok = t >= 0 && ok;
+        t_floor += t;
+      }
+    }
+    ok = ok && !fs::exists(dos_tree) && !fs::exists(host_tree) && !fs::exists(floor_tree);
+  }
 
   double calls_cleaner = -1, calls_rm = -1;
   const char* how = "no counter";
