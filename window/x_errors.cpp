@@ -7,8 +7,10 @@
 // dospc does not link Xlib: it is loaded here, before SDL's X11 driver
 // loads the same library and finds the handler in place.
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
+#include <string>
+
+#include "platform/machine/host_library.h"
 #include "window/window.h"
 
 namespace {
@@ -23,10 +25,11 @@ int pass_over(Display*, XErrorEvent* e) {
 namespace dospc {
 
 void window_pass_over_x_errors() {
-  // Kept loaded for the process: the handler lives in it.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (!xlib) return;  // no Xlib: SDL's X11 driver cannot start either
-  auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  std::string err;  // no Xlib: SDL's X11 driver cannot start either
+  void* xlib = pc::host_library_open("libX11.so.6", "Xlib", "libx11-6", err);
+  if (!xlib) return;
+  auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(
+      pc::host_library_function(xlib, "libX11.so.6", "XSetErrorHandler", err));
   if (set_handler) set_handler(pass_over);
 }
 

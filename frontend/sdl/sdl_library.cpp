@@ -1,9 +1,9 @@
 // SDL2 by dlopen (sdl_library.h).
 #include "frontend/sdl/sdl_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include "platform/machine/host_library.h"
 
 #ifndef PC_SDL_SONAME
 #define PC_SDL_SONAME "libSDL2-2.0.so.0"
@@ -19,7 +19,7 @@ struct Loaded {
 
 Loaded load() {
   Loaded l;
-  if (!sdl_open_library(PC_SDL_SONAME, l.library, l.err) && l.err.empty()) l.err = "cannot load SDL2";
+  sdl_open_library(PC_SDL_SONAME, l.library, l.err);
   return l;
 }
 
@@ -33,18 +33,13 @@ const Loaded& loaded() {
 }  // namespace
 
 bool sdl_open_library(const char* soname, SdlLibrary& out, std::string& err) {
-  // Never closed: SDL's threads and its atexit work stay with the process.
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    err = std::string("cannot load SDL2 (Debian's package libsdl2-2.0-0): ") + (why ? why : soname);
-    return false;
-  }
-#define PC_SDL_LOOK_UP(name)                                                     \
-  out.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));          \
-  if (!out.name) {                                                               \
-    err = std::string(soname) + " has no " #name ": SDL 2.0.16 or newer is needed"; \
-    return false;                                                                \
+  void* handle = host_library_open(soname, "SDL2", "libsdl2-2.0-0", err);
+  if (!handle) return false;
+#define PC_SDL_LOOK_UP(name)                                                                        \
+  out.name = reinterpret_cast<decltype(&::name)>(host_library_function(handle, soname, #name, err)); \
+  if (!out.name) {                                                                                  \
+    err += ": SDL 2.0.16 or newer is needed";                                                       \
+    return false;                                                                                   \
   }
   PC_SDL_FUNCTIONS(PC_SDL_LOOK_UP)
 #undef PC_SDL_LOOK_UP

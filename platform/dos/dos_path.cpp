@@ -89,14 +89,19 @@ bool dos_name_valid(std::string_view name) {
   return base > 0 && (!dot || ext > 0);
 }
 
-std::string dos_name_cut(std::string_view name) {
+void dos_name_cut_into(std::string_view name, std::string& out) {
   size_t dot = name.find('.');
-  std::string r(name.substr(0, std::min<size_t>(dot, 8)));
+  out.assign(name.substr(0, std::min<size_t>(dot, 8)));
   if (dot != std::string_view::npos) {
     std::string_view ext = name.substr(dot + 1);
     ext = ext.substr(0, std::min<size_t>(ext.find('.'), 3));
-    if (!ext.empty()) r += "." + std::string(ext);
+    if (!ext.empty()) out.append(1, '.').append(ext);
   }
+}
+
+std::string dos_name_cut(std::string_view name) {
+  std::string r;
+  dos_name_cut_into(name, r);
   return r;
 }
 
@@ -245,16 +250,9 @@ bool dos_spelling_here(const char* dos_path, DosHere& out) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
     if (c == '\\' || c == '/' || c == ':') return false;
-  // The name cut to 8.3 (dos_name_cut) and upper-cased, in place.
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, std::min<size_t>(dot, 8)), ext;
-  if (dot != std::string_view::npos) {
-    ext = name.substr(dot + 1);
-    ext = ext.substr(0, std::min<size_t>(ext.find('.'), 3));
-  }
+  // The name cut to 8.3 and upper-cased, in the record's own string.
   std::string& key = out.name;
-  key.assign(base);
-  if (!ext.empty()) key.append(1, '.').append(ext);
+  dos_name_cut_into(name, key);
   for (char& c : key) c = dos_upper(c);
   if (!dos_name_valid(key)) return false;
   MachineState* st = proc().st;

@@ -80,6 +80,8 @@ bool dos_name_valid(std::string_view name);
 // Cuts a name as DOS does: the name part to 8 characters, the extension to
 // 3; the case stays as written. "longfilename.text" -> "longfile.tex".
 std::string dos_name_cut(std::string_view name);
+// The same into `out`, which keeps its storage.
+void dos_name_cut_into(std::string_view name, std::string& out);
 // Same DOS name: both cut to 8.3 and compared without case.
 bool dos_name_equal(std::string_view a, std::string_view b);
 // Finds the entry of host directory `dir` whose name is the DOS name `name`

@@ -3,7 +3,7 @@
 #ifdef DOSPC_HAVE_PNG
 #include "platform/recorder/png_library.h"
 
-#include <dlfcn.h>
+#include "platform/machine/host_library.h"
 
 namespace pc {
 namespace {
@@ -19,15 +19,11 @@ struct Loaded {
 
 Loaded load() {
   Loaded l;
-  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);  // kept for the process
-  if (!handle) {
-    const char* why = dlerror();
-    l.err = std::string("cannot load libpng (Debian's package libpng16-16): ") + (why ? why : kSoname);
-    return l;
-  }
-#define PC_PNG_LOOK_UP(name)                                                  \
-  l.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
-  if (!l.library.name && l.err.empty()) l.err = std::string(kSoname) + " has no " #name;
+  void* handle = host_library_open(kSoname, "libpng", "libpng16-16", l.err);
+  if (!handle) return l;
+#define PC_PNG_LOOK_UP(name)                                                                                   \
+  l.library.name = reinterpret_cast<decltype(&::name)>(host_library_function(handle, kSoname, #name, l.err)); \
+  if (!l.library.name) return l;
   PC_PNG_FUNCTIONS(PC_PNG_LOOK_UP)
 #undef PC_PNG_LOOK_UP
   return l;
