@@ -49,15 +49,23 @@ void dir_memo_keep(const DosResolved& r) {
   if (it != dirs.end() && it->second.target == r.target && it->second.dev == r.dev && it->second.ino == r.ino &&
       it->second.dir_fd >= 0)
     return;
+  // A descriptor of the directory, so that names in it are looked at
+  // without walking its path again. A plain directory found in a
+  // remembered one is opened by its name there (before the memo may close
+  // that one below); a link, or an entry that is no longer the directory
+  // it was, by the whole path.
+  int fd = -1;
+  if (!r.is_link && r.parent_fd >= 0)
+    fd = ::openat(r.parent_fd, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fd = ::open(r.target.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (it != dirs.end()) {
     close_dir(it->second);
     dirs.erase(it);
   }
   if (dirs.size() >= kMaxDirs) clear(dirs);
   DosResolved kept = r;
-  // A descriptor of the directory, so that names in it are looked at
-  // without walking its path again.
-  kept.dir_fd = ::open(r.target.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  kept.dir_fd = fd;
+  kept.parent_fd = -1;  // not kept: the parent's descriptor may be closed before this one
   dirs.emplace(std::move(key), std::move(kept));
 }
 

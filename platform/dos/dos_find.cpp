@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_attr.h"
@@ -50,21 +52,32 @@ constexpr char kMagic[4] = {'F', 'N', 'D', '1'};
 
 struct Entry {
   std::string dos;   // "NAME.EXT" in upper case, "." or ".."
-  std::string host;  // host path of "." and ".."; "" for the others, which go by name
-  std::string name;  // its host name in the directory ("" for "." and "..")
+  std::string name;  // its host name in the directory; "." and ".." are themselves
 };
 
-struct CloseDir {
-  void operator()(DIR* d) const { ::closedir(d); }
+// A descriptor closed with its owner.
+struct HostFd {
+  int fd = -1;
+  HostFd() = default;
+  explicit HostFd(int f) : fd(f) {}
+  HostFd(HostFd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  HostFd& operator=(HostFd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~HostFd() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 struct Search {
   std::string root;            // the drive's root on the host
   std::string path;            // the directory listed, on the host
   std::vector<Entry> entries;
-  // The directory stays open while the search lives, so that each entry is
-  // looked at by its name in it rather than by its whole path.
-  std::unique_ptr<DIR, CloseDir> dir;
+  // The directory stays open while the search lives, so that each entry,
+  // "." and ".." included, is looked at by its name in it rather than by
+  // its whole path.
+  HostFd dir;
 };
 
 // Searches alive in this process. DOS has no call that ends a search, so a
@@ -177,17 +190,25 @@ bool fcb_match(const Fcb& pattern, const Fcb& name) {
 // Lists `dir` (host) for the entries that match `pattern`. Host names that
 // are no DOS names are listed by their short names; of several that fold to one DOS name
 // the one that sorts first byte-wise is seen, as lookups see it.
-bool list_directory(DIR* d, const std::string& dir, bool with_dots, const Fcb& pattern,
-                    std::vector<Entry>& out) {
+bool list_directory(int fd, bool with_dots, const Fcb& pattern, std::vector<Entry>& out) {
   // Every host name, and each DOS name in upper case beside it: the names
-  // are read once and sorted as views of these.
+  // are read once and sorted as views of these. The records are read
+  // straight from the descriptor (a DIR would stat it again).
   std::vector<std::string> all;
   bool any_long = false;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    all.emplace_back(n);
-    any_long |= !dos_name_valid(n);
+  alignas(dirent64) char buf[32768];
+  for (;;) {
+    ssize_t got = ::getdents64(fd, buf, sizeof buf);
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      all.emplace_back(n);
+      any_long |= !dos_name_valid(n);
+    }
   }
   struct DosName {
     char text[13];
@@ -210,13 +231,12 @@ bool list_directory(DIR* d, const std::string& dir, bool with_dots, const Fcb& p
   std::sort(found.begin(), found.end());
   out.reserve(found.size() + 2);
   if (with_dots) {
-    std::string parent = dir.substr(0, dir.rfind('/'));
-    if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", dir, ""});
-    if (fcb_match(pattern, fcb_of_name(".."))) out.push_back({"..", parent, ""});
+    if (fcb_match(pattern, fcb_of_name("."))) out.push_back({".", "."});
+    if (fcb_match(pattern, fcb_of_name(".."))) out.push_back({"..", ".."});
   }
   for (size_t i = 0; i < found.size(); i++) {
     if (i > 0 && found[i].first == found[i - 1].first) continue;
-    out.push_back({std::string(found[i].first), "", std::string(found[i].second)});
+    out.push_back({std::string(found[i].first), std::string(found[i].second)});
   }
   return true;
 }
@@ -258,19 +278,21 @@ void dos_time_of(time_t t, uint16_t& time, uint16_t& date, TimeMemo& memo) {
 // lets it through.
 bool fill_record(const Search& s, const Entry& e, int search_attrib, DosFindRecord* rec, TimeMemo& times) {
   struct stat sb;
-  int dir_fd = s.dir && !e.name.empty() ? ::dirfd(s.dir.get()) : -1;
+  const int dir_fd = s.dir.fd;
   // The entry's whole host path, made only where a host call goes by path:
   // a search looks at every entry by its name in the open directory.
   std::string made;
   auto host = [&]() -> const std::string& {
-    if (e.name.empty()) return e.host;
     if (made.empty()) made = s.path + "/" + e.name;
     return made;
   };
-  if ((dir_fd >= 0 ? ::fstatat(dir_fd, e.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) : ::lstat(host().c_str(), &sb)) != 0)
+  // "." is the listed directory and ".." the one above it: the directory's
+  // host path has its links resolved, so its parent there is the real one.
+  const bool dots = e.dos == "." || e.dos == "..";
+  if (::fstatat(dir_fd, e.name.c_str(), &sb, dots ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
     return false;  // deleted since the search began
   int attrib = DOS_A_DIREC;
-  if (e.dos != "." && e.dos != "..") {
+  if (!dots) {
     bool known;
     static const std::string by_name;  // no path: the kernel's *xattrat calls take the name
     const std::string& path = dir_fd >= 0 && dos_ctx().xattr_at == 1 ? by_name : host();
@@ -336,10 +358,13 @@ int dos_find_first(const char* pattern, int attrib, DosFindRecord* rec) {
   Search s;
   s.root = r.root;
   s.path = dir;
+  // A remembered directory is opened through its descriptor, without
+  // walking its path again.
+  constexpr int kListing = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  s.dir = HostFd(r.dir_fd >= 0 ? ::openat(r.dir_fd, ".", kListing) : ::open(dir.c_str(), kListing));
   // A resolved directory's host path has its links resolved already: it is
   // the drive's root only when it is the root's path itself.
-  s.dir.reset(::opendir(dir.c_str()));
-  if (!s.dir || !list_directory(s.dir.get(), dir, dir != r.root, fcb_of_pattern(name), s.entries))
+  if (s.dir.fd < 0 || !list_directory(s.dir.fd, dir != r.root, fcb_of_pattern(name), s.entries))
     return dos_fail(DOS_ENOPATH);
 
   SearchState st{};

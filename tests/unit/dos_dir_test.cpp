@@ -3,12 +3,16 @@
 // remove a directory, the current directory, the path split, the compare
 // without case, and far memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_dir.h"
@@ -64,6 +68,50 @@ TEST_F(DosDir, RecordHoldsSizeAndName) {
   for (size_t i = std::strlen(rec.name); i < sizeof rec.name; i++) EXPECT_EQ(rec.name[i], 0);
   EXPECT_EQ(dos_find_next(&rec), -1);
   EXPECT_EQ(dos_errno(), DOS_ENMFILE);
+}
+
+// The DOS time and date of a host modification time, as a record holds them.
+std::pair<uint16_t, uint16_t> dos_stamp(time_t t) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  return {uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)),
+          uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)};
+}
+
+TEST_F(DosDir, DotsCarryTheTimesOfTheDirectoryAndOfItsParent) {
+  mk("P");
+  mk("P/D");
+  put(on_c(m, "P/D/F"), "");
+  ASSERT_EQ(::symlink(on_c(m, "P/D").c_str(), on_c(m, "VIA").c_str()), 0);
+  const time_t parent_time = 981173106, dir_time = 915250000;  // 2001 and 1999
+  auto set_mtime = [&](const std::string& rel, time_t t) {
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, on_c(m, rel).c_str(), ts, 0), 0) << rel;
+  };
+  set_mtime("P", parent_time);
+  set_mtime("P/D", dir_time);
+  // The same directory by a whole path, as the current directory entered
+  // step by step, and through a link: its parent is the real one.
+  const std::vector<std::pair<std::vector<const char*>, const char*>> ways = {
+      {{}, "C:\\P\\D\\*.*"},
+      {{"C:\\P", "D"}, "*.*"},
+      {{"C:\\VIA"}, "*.*"},
+      {{"C:\\P\\D", "..", "D"}, "*.*"},
+  };
+  for (const auto& [steps, pattern] : ways) {
+    for (const char* step : steps) ASSERT_EQ(dos_chdir(step), 0) << step;
+    DosFindRecord rec;
+    ASSERT_EQ(dos_find_first(pattern, DOS_A_DIREC, &rec), 0) << pattern;
+    EXPECT_STREQ(rec.name, ".");
+    EXPECT_EQ(std::make_pair(uint16_t{rec.time}, uint16_t{rec.date}), dos_stamp(dir_time)) << pattern;
+    ASSERT_EQ(dos_find_next(&rec), 0);
+    EXPECT_STREQ(rec.name, "..");
+    EXPECT_EQ(std::make_pair(uint16_t{rec.time}, uint16_t{rec.date}), dos_stamp(parent_time)) << pattern;
+    ASSERT_EQ(dos_find_next(&rec), 0);
+    EXPECT_STREQ(rec.name, "F");
+    EXPECT_EQ(dos_find_next(&rec), -1);
+    ASSERT_EQ(dos_chdir("C:\\"), 0);
+  }
 }
 
 TEST_F(DosDir, SearchAttributeLetsHiddenSystemAndDirectoriesThroughOnlyWhenAskedFor) {
