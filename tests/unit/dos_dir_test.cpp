@@ -7,9 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
